@@ -1,0 +1,9 @@
+#include "platform/user_folders.hpp"
+
+#include <glib.h>
+
+namespace quenlark::platform {
+
+std::filesystem::path user_data_folder() { return std::filesystem::path(g_get_user_data_dir()); }
+
+}  // namespace quenlark::platform
