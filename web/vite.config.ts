@@ -9,6 +9,14 @@ export default defineConfig({
     emptyOutDir: true,
     // Fonts must stay separate files: the host serves them with a year-long cache.
     assetsInlineLimit: 0,
+    rolldownOptions: {
+      output: {
+        // Every name carries a content hash, so a changed file always gets a new address.
+        entryFileNames: "assets/[name]-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
+        assetFileNames: "assets/[name]-[hash][extname]",
+      },
+    },
   },
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
