@@ -1,0 +1,6 @@
+export * from "./constants";
+export * from "./localize";
+export * from "./normalize";
+export * from "./normalizers";
+export * from "./stamps";
+export type * from "./types";

@@ -1,0 +1,10 @@
+export {
+  completionAudioContext,
+  ensureAudioContext,
+  playBeep,
+  playBell,
+  playChime,
+  playCompletionSound,
+  playTone,
+  scheduleCompletionSound,
+} from "./completion-sound";
