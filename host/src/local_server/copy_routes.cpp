@@ -1,18 +1,41 @@
 #include "local_server/copy_routes.hpp"
 
-namespace quenlark {
+#include <cstdint>
+#include <string>
 
-// Stand-ins until the clipboard writer exists.
-HttpResponse copy_obs_url() {
+#include "platform/clipboard.hpp"
+
+namespace quenlark {
+namespace {
+
+constexpr std::string_view overlay_address = "http://127.0.0.1:47831/overlay";
+constexpr std::uint64_t smallest_size = 1;
+constexpr std::uint64_t largest_size = 100000;
+
+HttpResponse bare(unsigned status) {
   HttpResponse response;
-  response.status = 500;
+  response.status = status;
   return response;
 }
 
-HttpResponse copy_obs_size(const nlohmann::json&) {
-  HttpResponse response;
-  response.status = 500;
-  return response;
+HttpResponse copy(std::string_view text) {
+  // The reason is of no use to the page: any failure makes it use the browser's clipboard.
+  return bare(platform::copy_to_clipboard(text) ? 500 : 204);
+}
+
+}  // namespace
+
+HttpResponse copy_obs_url() { return copy(overlay_address); }
+
+HttpResponse copy_obs_size(const nlohmann::json& body) {
+  if (!body.is_object()) return bare(400);
+  const auto value = body.find("value");
+  // The parser keeps an integer written without sign, fraction or exponent as unsigned; 600.0,
+  // 6e2 and -0 come out as other kinds and are refused.
+  if (value == body.end() || !value->is_number_unsigned()) return bare(400);
+  const auto size = value->get<std::uint64_t>();
+  if (size < smallest_size || size > largest_size) return bare(400);
+  return copy(std::to_string(size));
 }
 
 }  // namespace quenlark

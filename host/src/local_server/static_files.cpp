@@ -1,11 +1,72 @@
 #include "local_server/static_files.hpp"
 
-namespace quenlark {
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <utility>
 
-// Stand-in until the embedded page table exists.
-HttpResponse serve_static(const HttpRequest&) {
+#include "local_server/frontend_assets.hpp"
+
+namespace quenlark {
+namespace {
+
+constexpr std::string_view page_name = "index.html";
+
+// Extensions in lower case, first match wins.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> mime_types{{
+    {"html", "text/html"},        {"htm", "text/html"},
+    {"js", "text/javascript"},    {"mjs", "text/javascript"},
+    {"css", "text/css"},          {"woff2", "font/woff2"},
+    {"woff", "font/woff"},        {"ttf", "font/ttf"},
+    {"otf", "font/otf"},          {"json", "application/json"},
+    {"map", "application/json"},  {"webmanifest", "application/manifest+json"},
+    {"wasm", "application/wasm"}, {"txt", "text/plain"},
+    {"xml", "text/xml"},          {"svg", "image/svg+xml"},
+    {"png", "image/png"},         {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},       {"gif", "image/gif"},
+    {"webp", "image/webp"},       {"ico", "image/x-icon"},
+    {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},
+}};
+
+std::string_view content_type_for(std::string_view name) {
+  const auto slash = name.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const auto dot = last.rfind('.');
+  // "README" and ".hidden" have no extension.
+  if (dot == std::string_view::npos || dot == 0) return "application/octet-stream";
+  std::string extension(last.substr(dot + 1));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const auto& [known, type] : mime_types) {
+    if (known == extension) return type;
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+HttpResponse serve_static(const HttpRequest& request) {
+  std::string_view name = request.path();
+  name.remove_prefix(std::min(name.find_first_not_of('/'), name.size()));
+  if (name.empty() || name == "overlay") name = page_name;
+
+  const FrontendFile* file = FrontendAssets::get(name);
+  // Unknown paths get the page: it decides what to show for them.
+  if (file == nullptr) file = FrontendAssets::get(page_name);
+
   HttpResponse response;
-  response.status = 404;
+  if (file == nullptr) {
+    response.status = 404;
+    return response;
+  }
+  response.status = 200;
+  response.headers.push_back({"content-type", std::string(content_type_for(file->path))});
+  // The page is revalidated on every load; everything else has a content hash in its name.
+  response.headers.push_back({"cache-control", file->path == page_name
+                                                   ? "no-cache"
+                                                   : "public, max-age=31536000, immutable"});
+  response.body.assign(reinterpret_cast<const char*>(file->data.data()), file->data.size());
   return response;
 }
 

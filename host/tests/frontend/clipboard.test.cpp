@@ -1,0 +1,139 @@
+// The clipboard writer against a private X server.
+#include "platform/clipboard.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "x_display.hpp"
+
+namespace fs = std::filesystem;
+using quenlark::platform::clipboard_command;
+using quenlark::platform::copy_to_clipboard;
+
+namespace {
+
+// Sets (or with nullptr clears) an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class Clipboard : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(display.start()) << display.error(); }
+  quenlark::test::XDisplay display;
+  ScopedEnv no_wayland{"WAYLAND_DISPLAY", nullptr};
+};
+
+}  // namespace
+
+TEST(ClipboardCommand, FollowsTheSessionKind) {
+  const std::vector<std::string> xclip{"xclip", "-selection", "clipboard"};
+  struct Case {
+    const char* wayland_display;
+    std::vector<std::string> command;
+  };
+  const Case cases[] = {
+      {nullptr, xclip},
+      {"", xclip},
+      {"wayland-0", {"wl-copy"}},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland_display);
+    EXPECT_EQ(clipboard_command(), c.command)
+        << "WAYLAND_DISPLAY=" << (c.wayland_display ? c.wayland_display : "(unset)");
+  }
+}
+
+TEST_F(Clipboard, PutsExactlyTheTextOnTheClipboard) {
+  ScopedEnv x("DISPLAY", display.name().c_str());
+  // The last text would do harm if it ever reached a command line.
+  const std::string texts[] = {"http://127.0.0.1:47831/overlay", "600", "1",
+                               "\"; touch /tmp/quenlark-injected; echo $HOME `id` & | >x"};
+  for (const auto& text : texts) {
+    ASSERT_FALSE(copy_to_clipboard(text)) << text;
+    EXPECT_EQ(display.clipboard(), text);
+  }
+  EXPECT_FALSE(fs::exists("/tmp/quenlark-injected"));
+}
+
+TEST_F(Clipboard, LeavesNoDescriptorToTheProgramItStarts) {
+  ScopedEnv x("DISPLAY", display.name().c_str());
+  // Stands for the host's listening socket: a descriptor without close-on-exec.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_FALSE(copy_to_clipboard("600"));
+  close(ends[1]);
+  // xclip stays behind to serve the text; had it kept the write end, no end of file would come.
+  pollfd wait{ends[0], POLLIN, 0};
+  ASSERT_EQ(poll(&wait, 1, 5000), 1) << "the clipboard program still holds an inherited descriptor";
+  char byte;
+  EXPECT_EQ(read(ends[0], &byte, 1), 0);
+  close(ends[0]);
+  EXPECT_EQ(display.clipboard(), "600");
+}
+
+TEST_F(Clipboard, ReportsProgramsThatFailOrCannotStart) {
+  const fs::path empty =
+      fs::temp_directory_path() / ("quenlark-no-programs-" + std::to_string(getpid()));
+  fs::create_directories(empty);
+  ASSERT_TRUE(display.set_clipboard("before"));
+
+  struct Case {
+    const char* what;
+    const char* display;
+    const char* path;
+    std::error_code kind;
+    const char* message;  // nullptr: the system's own text
+  };
+  const Case cases[] = {
+      {"no X server to talk to", ":999", nullptr, std::make_error_code(std::errc::io_error),
+       "clipboard command failed"},
+      {"no display named", nullptr, nullptr, std::make_error_code(std::errc::io_error),
+       "clipboard command failed"},
+      {"no clipboard program on PATH", display.name().c_str(), empty.c_str(),
+       std::error_code(ENOENT, std::system_category()), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<ScopedEnv> path;
+    if (c.path) path.emplace("PATH", c.path);
+    ScopedEnv x("DISPLAY", c.display);
+    const auto error = copy_to_clipboard("600");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, c.kind) << error->message;
+    if (c.message) {
+      EXPECT_EQ(error->message, c.message);
+    } else {
+      EXPECT_FALSE(error->message.empty());
+    }
+  }
+  EXPECT_EQ(display.clipboard(), "before");
+  fs::remove_all(empty);
+}

@@ -1,0 +1,107 @@
+#include "x_display.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace quenlark::test {
+namespace {
+
+// `sh -c` with DISPLAY set, stdin from `input` when given, stdout captured; killed after 5 s.
+std::optional<std::string> run_shell(const std::string& display, const std::string& script,
+                                     std::optional<std::string_view> input) {
+  std::string command = "DISPLAY=" + display + " timeout 5 " + script;
+  FILE* pipe = popen(command.c_str(), input ? "w" : "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  if (input) {
+    std::fwrite(input->data(), 1, input->size(), pipe);
+  } else {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  }
+  const int status = pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+XDisplay::~XDisplay() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+bool XDisplay::start() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+  char program[] = "Xvfb";
+  char display_fd[] = "-displayfd";
+  char three[] = "3";
+  char nolisten[] = "-nolisten";
+  char tcp[] = "tcp";
+  char* argv[] = {program, display_fd, three, nolisten, tcp, nullptr};
+  const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (failed != 0) {
+    close(ends[0]);
+    pid_ = -1;
+    error_ = std::string("cannot start Xvfb: ") + std::strerror(failed);
+    return false;
+  }
+  // Xvfb writes its display number and a line feed once it accepts clients.
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (number.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd wait{ends[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[16];
+    const ssize_t n = read(ends[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(ends[0]);
+  if (number.find('\n') == std::string::npos) {
+    error_ = "Xvfb did not report a display within 10 s";
+    return false;
+  }
+  name_ = ":" + number.substr(0, number.find('\n'));
+  return true;
+}
+
+std::optional<std::string> XDisplay::clipboard() const {
+  return run_shell(name_, "xclip -selection clipboard -o 2>/dev/null", std::nullopt);
+}
+
+bool XDisplay::set_clipboard(std::string_view text) const {
+  // xclip's daemon must not hold our output open, or the read of it never ends.
+  return run_shell(name_, "xclip -selection clipboard >/dev/null 2>&1", text).has_value();
+}
+
+}  // namespace quenlark::test
