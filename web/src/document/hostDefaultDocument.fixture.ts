@@ -1,0 +1,87 @@
+// The document the host writes when it has no state file, as JSON text.
+export const hostDefaultDocumentJson = JSON.stringify({
+  version: 1,
+  updatedAt: 0,
+  session: {
+    phase: "idle",
+    tracking: false,
+    intervalCompleted: false,
+    phaseStartedAt: null,
+    phaseEndsAt: null,
+    pausedRemainingSeconds: null,
+    pauseReason: null,
+    lastCheckpointAt: 0,
+    sessionSeconds: 0,
+    todaySeconds: 0,
+    offstreamTodaySeconds: 0,
+    totalSeconds: 0,
+    dayKey: "",
+    dailySeconds: {},
+  },
+  settings: {
+    studyDurationSeconds: 1800,
+    breakDurationSeconds: 600,
+    studyMinutes: 30,
+    breakMinutes: 10,
+    autoCycleEnabled: true,
+    completionSoundEnabled: true,
+    completionSound: "chime",
+    autoPauseVoiceEnabled: false,
+    autoPauseVoiceSeconds: 2,
+    speechLanguage: "ja",
+    language: "ja",
+    layout: "horizontal",
+    boardFont: "sans",
+    colorPreset: "dark",
+    background: "#000000",
+    backgroundOpacity: 0.62,
+    textColor: "#ffffff",
+    textOpacity: 1.0,
+    secondaryTextColor: "#ffffff",
+    secondaryTextOpacity: 0.78,
+    secondaryTextDefaultVersion: 2,
+    boardAppearanceDefaultVersion: 2,
+    defaultStreakVersion: 2,
+    showMetricSeconds: false,
+    note: "",
+    metricKinds: {
+      session: "session",
+      today: "today",
+      streaks: "streaks",
+      metric4: "week",
+      metric5: "month",
+      metric6: "year",
+      metric7: "total",
+    },
+    messages: {
+      study: "集中しています。コメントは休憩中に読みます。",
+      paused: "少し会話しています。学習タイマーは一時停止中です。",
+      break: "休憩中です。コメントを読んでいます。",
+      idle: "まもなく学習を始めます。",
+    },
+    widgets: [
+      { id: "state", visible: true },
+      { id: "timer", visible: true },
+      { id: "message", visible: true },
+      { id: "offstream", visible: true },
+      { id: "note", visible: true },
+      { id: "session", visible: true },
+      { id: "today", visible: true },
+      { id: "streaks", visible: true },
+      { id: "metric4", visible: false },
+      { id: "metric5", visible: false },
+      { id: "metric6", visible: false },
+      { id: "metric7", visible: false },
+    ],
+    streaks: [
+      { id: "workout", name: "筋トレ", kind: "count", count: 0, unit: "回", visible: true },
+    ],
+  },
+});
+
+/** A fresh, independent copy of the host's default document. */
+// Tests edit nested members freely.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export function hostDefaultDocument(): Record<string, any> {
+  return JSON.parse(hostDefaultDocumentJson);
+}
