@@ -51,6 +51,6 @@ export function detectInterfaceLanguage(): Language {
   } catch {
     // Storage can be refused; the browser's language decides then.
   }
-  const preferred = window.navigator?.languages?.[0] ?? window.navigator?.language ?? "";
+  const preferred = window.navigator?.languages?.[0] || window.navigator?.language || "";
   return String(preferred).toLowerCase().startsWith("ja") ? "ja" : "en";
 }
