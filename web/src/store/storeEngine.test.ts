@@ -1,0 +1,483 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { hostDefaultDocument } from "../board/testDocument";
+import { fallbackStateStorageKey, normalizeDocument } from "../document";
+import type { StateDocument } from "../document/types";
+import { StoreEngine, type StoreSnapshot } from "./storeEngine";
+import { FakeEventSource, FakeHost, type Json } from "./testFakes";
+
+vi.mock("../sound", () => ({
+  ensureAudioContext: vi.fn(),
+  playCompletionSound: vi.fn(),
+}));
+const sound = await import("../sound");
+
+const start = new Date(2026, 6, 15, 10, 0, 0).getTime();
+let host: FakeHost;
+let engines: StoreEngine[] = [];
+let snapshots: StoreSnapshot[] = [];
+
+// Lets pending promise chains (fetch answers, JSON bodies) run without moving the clock.
+async function settle(): Promise<void> {
+  for (let i = 0; i < 20; i += 1) await Promise.resolve();
+}
+
+async function startStore(readOnly = false): Promise<StoreEngine> {
+  const engine = new StoreEngine(readOnly);
+  engine.subscribe((snapshot) => snapshots.push(snapshot));
+  engine.start();
+  engines.push(engine);
+  await settle();
+  return engine;
+}
+
+const shown = (engine: StoreEngine) => engine.snapshot().state!;
+const events = () => FakeEventSource.all.at(-1)!;
+const editNote = (note: string) => (doc: StateDocument) => ({
+  ...doc,
+  settings: { ...doc.settings, note },
+});
+
+/** A document the host already holds after some use, so nothing is localised or migrated. */
+function usedDocument(stamp: number, note = ""): Json {
+  const doc = normalizeDocument(hostDefaultDocument(), start) as unknown as Json;
+  return {
+    ...doc,
+    updatedAt: stamp,
+    settingsUpdatedAt: stamp,
+    sessionUpdatedAt: stamp,
+    settings: { ...(doc.settings as Json), note },
+  };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(start);
+  host = new FakeHost();
+  FakeEventSource.all = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn((url: string, init?: RequestInit) => host.fetch(url, init)),
+  );
+  vi.stubGlobal("EventSource", FakeEventSource);
+  Object.defineProperty(window.navigator, "language", { value: "ja-JP", configurable: true });
+  Object.defineProperty(window.navigator, "languages", { value: ["ja-JP"], configurable: true });
+  window.localStorage.clear();
+  vi.mocked(sound.ensureAudioContext).mockClear();
+  vi.mocked(sound.playCompletionSound).mockClear();
+  snapshots = [];
+});
+
+afterEach(() => {
+  for (const engine of engines) engine.stop();
+  engines = [];
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe("initial load", () => {
+  it("shows the host's document normalised and sends nothing for a Japanese UI", async () => {
+    const engine = await startStore();
+    expect(shown(engine).settings.secondaryTextColor).toBe("#a3a3a3");
+    expect(shown(engine).updatedAt).toBe(0);
+    expect(host.puts).toHaveLength(0);
+    expect(events().url).toBe("/api/events");
+  });
+
+  it("localises a pristine document for an English UI and saves it with stamp 0", async () => {
+    window.localStorage.setItem("marrowquint-interface-language", "en");
+    const engine = await startStore();
+    expect(shown(engine).settings.language).toBe("en");
+    expect(host.puts).toHaveLength(1);
+    expect(host.puts[0].body.updatedAt).toBe(0);
+    expect((host.puts[0].body.settings as Json).messages).toMatchObject({
+      idle: "Study will begin shortly.",
+    });
+    expect((host.stored.settings as Json).language).toBe("en");
+  });
+
+  it("chooses a newer fallback copy and sends it with its own stamp", async () => {
+    host.stored = usedDocument(5000, "host");
+    window.localStorage.setItem(
+      fallbackStateStorageKey,
+      JSON.stringify(usedDocument(7000, "local")),
+    );
+    const engine = await startStore();
+    expect(shown(engine).settings.note).toBe("local");
+    expect(host.puts).toHaveLength(1);
+    expect(host.puts[0].body.updatedAt).toBe(7000);
+    expect((host.stored.settings as Json).note).toBe("local");
+    // Confirmed: the copy is no longer needed.
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
+  });
+
+  it.each([
+    ["an equal stamp", 5000],
+    ["an older stamp", 4000],
+  ])("keeps the host's document over a fallback copy with %s", async (_case, stamp) => {
+    host.stored = usedDocument(5000, "host");
+    window.localStorage.setItem(
+      fallbackStateStorageKey,
+      JSON.stringify(usedDocument(stamp, "local")),
+    );
+    const engine = await startStore();
+    expect(shown(engine).settings.note).toBe("host");
+    expect(host.puts).toHaveLength(0);
+  });
+
+  it("shows the fallback copy without sending it when the host cannot be read", async () => {
+    host.reachable = false;
+    window.localStorage.setItem(
+      fallbackStateStorageKey,
+      JSON.stringify(usedDocument(7000, "local")),
+    );
+    const engine = await startStore();
+    expect(shown(engine).settings.note).toBe("local");
+    expect(host.puts).toHaveLength(0);
+    // The host comes back with an older document: the stream does not replace the copy.
+    events().send(usedDocument(6000, "host"));
+    expect(shown(engine).settings.note).toBe("local");
+    events().send(usedDocument(8000, "newer"));
+    expect(shown(engine).settings.note).toBe("newer");
+  });
+
+  it.each([
+    ["not JSON", "{oops"],
+    ["another version", JSON.stringify({ ...usedDocument(9000), version: 2 })],
+  ])("removes a fallback copy that is %s", async (_case, text) => {
+    window.localStorage.setItem(fallbackStateStorageKey, text);
+    const engine = await startStore(true);
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
+    expect(shown(engine).updatedAt).toBe(0);
+  });
+
+  it("shows an event that beats the first answer, and keeps it over an older answer", async () => {
+    host.stored = usedDocument(5000, "host");
+    const engine = new StoreEngine(false);
+    engines.push(engine);
+    engine.start();
+    events().send(usedDocument(6000, "streamed"));
+    expect(shown(engine).settings.note).toBe("streamed");
+    await settle();
+    expect(shown(engine).settings.note).toBe("streamed");
+  });
+});
+
+describe("save loop", () => {
+  it("sends two deferred edits 50 ms apart as one PUT 120 ms after the second", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    engine.updateDeferred(editNote("a"));
+    const first = shown(engine).updatedAt;
+    vi.advanceTimersByTime(50);
+    engine.updateDeferred((doc) => ({ ...doc, settings: { ...doc.settings, layout: "vertical" } }));
+    const second = shown(engine).updatedAt;
+    expect(second).toBeGreaterThan(first);
+    vi.advanceTimersByTime(119);
+    expect(host.puts).toHaveLength(0);
+    vi.advanceTimersByTime(1);
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    const body = host.puts[0].body as {
+      updatedAt: number;
+      settingsUpdatedAt: number;
+      settings: Json;
+    };
+    expect(body.settings.note).toBe("a");
+    expect(body.settings.layout).toBe("vertical");
+    expect(body.updatedAt).toBe(second);
+    expect(body.settingsUpdatedAt).toBe(second);
+    expect(host.puts[0].keepalive).toBe(true);
+    expect(host.puts[0].contentType).toBe("application/json");
+  });
+
+  it("sends an edit and a following action as one PUT with both stamps", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    engine.updateDeferred(editNote("before start"));
+    const editStamp = shown(engine).updatedAt;
+    vi.advanceTimersByTime(30);
+    engine.actions.startStudy();
+    const actionStamp = shown(engine).updatedAt;
+    vi.advanceTimersByTime(200);
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    const body = host.puts[0].body as { settings: Json; session: Json } & Json;
+    expect(body.settings.note).toBe("before start");
+    expect(body.session.phase).toBe("study");
+    expect(body.settingsUpdatedAt).toBe(editStamp);
+    expect(body.sessionUpdatedAt).toBe(actionStamp);
+    expect(body.updatedAt).toBe(actionStamp);
+    expect(sound.ensureAudioContext).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps the local document on a 409 while the host holds an equal stamp", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    engine.update(editNote("local"));
+    const local = shown(engine).updatedAt;
+    // Another writer took the very same stamp first.
+    host.stored = usedDocument(local, "other");
+    host.release();
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    expect(shown(engine).settings.note).toBe("local");
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toContain('"note":"local"');
+    vi.advanceTimersByTime(5);
+    engine.update(editNote("local again"));
+    await settle();
+    expect(host.puts).toHaveLength(2);
+    expect((host.stored.settings as Json).note).toBe("local again");
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
+  });
+
+  it("shows the host's document after a 409 when it is strictly newer", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    engine.update(editNote("local"));
+    host.stored = usedDocument(start + 60_000, "other");
+    host.release();
+    await settle();
+    expect(shown(engine).settings.note).toBe("other");
+    expect(host.gets).toBe(2);
+  });
+
+  it("keeps a failed save shown and in the fallback copy, and carries it with the next one", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.failPuts = true;
+    engine.update(editNote("kept"));
+    await settle();
+    expect(shown(engine).settings.note).toBe("kept");
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toContain('"note":"kept"');
+    host.failPuts = false;
+    vi.advanceTimersByTime(1000);
+    engine.update((doc) => ({ ...doc, settings: { ...doc.settings, layout: "vertical" } }));
+    await settle();
+    expect(host.stored.settings).toMatchObject({ note: "kept", layout: "vertical" });
+  });
+
+  it("sends one PUT at a time, the latest pending one winning", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    for (const note of ["one", "two", "three"]) {
+      vi.advanceTimersByTime(1);
+      engine.update(editNote(note));
+    }
+    await settle();
+    expect(host.puts.map((p) => (p.body.settings as Json).note)).toEqual(["one"]);
+    host.release();
+    await settle();
+    expect(host.puts.map((p) => (p.body.settings as Json).note)).toEqual(["one", "three"]);
+    expect(shown(engine).settings.note).toBe("three");
+  });
+
+  it("raises every stamp by at least 1 with the clock set back", async () => {
+    host.stored = usedDocument(start + 500_000);
+    const engine = await startStore();
+    const stamps: number[] = [];
+    for (const note of ["a", "b", "c"]) {
+      engine.update(editNote(note));
+      stamps.push(shown(engine).updatedAt);
+    }
+    expect(stamps).toEqual([start + 500_001, start + 500_002, start + 500_003]);
+  });
+
+  it("saves an action that changes nothing, but not an off-stream addition of 0", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    engine.actions.addStudyTime(0);
+    await settle();
+    expect(host.puts).toHaveLength(0);
+    engine.actions.togglePause();
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    expect(host.puts[0].body.updatedAt).toBe(start);
+    engine.actions.addStudyTime(600);
+    await settle();
+    expect((host.stored.session as Json).offstreamTodaySeconds).toBe(600);
+  });
+
+  it("commits a waiting edit on pagehide", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    engine.updateDeferred(editNote("leaving"));
+    window.dispatchEvent(new Event("pagehide"));
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toContain('"note":"leaving"');
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    expect(host.puts[0].keepalive).toBe(true);
+  });
+
+  it("commits a waiting edit when torn down, and stops following the host", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    engine.updateDeferred(editNote("closing"));
+    engine.stop();
+    await settle();
+    expect(host.puts.map((p) => (p.body.settings as Json).note)).toEqual(["closing"]);
+    expect(events().closed).toBe(true);
+  });
+});
+
+describe("event stream", () => {
+  it("ignores events while a save is on its way or an edit waits, and takes them when settled", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    engine.updateDeferred(editNote("waiting"));
+    events().send(usedDocument(start + 60_000, "other 1"));
+    expect(shown(engine).settings.note).toBe("waiting");
+
+    host.holdPuts = true;
+    vi.advanceTimersByTime(120);
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    events().send(usedDocument(start + 60_000, "other 2"));
+    expect(shown(engine).settings.note).toBe("waiting");
+
+    host.release();
+    await settle();
+    events().send(usedDocument(start + 60_000, "other 3"));
+    expect(shown(engine).settings.note).toBe("other 3");
+  });
+
+  it.each([
+    ["not JSON", "{nope"],
+    [
+      "a document without settings",
+      JSON.stringify({ version: 1, updatedAt: 99_999_999_999_999, session: {} }),
+    ],
+  ])("ignores event data that is %s", async (_case, data) => {
+    const engine = await startStore(true);
+    events().onmessage?.({ data } as MessageEvent<string>);
+    expect(shown(engine).updatedAt).toBe(0);
+  });
+
+  it("shows only strictly newer documents", async () => {
+    host.stored = usedDocument(5000, "host");
+    const engine = await startStore(true);
+    events().send(usedDocument(5000, "same stamp"));
+    expect(shown(engine).settings.note).toBe("host");
+    events().send(usedDocument(5001, "newer"));
+    expect(shown(engine).settings.note).toBe("newer");
+  });
+});
+
+describe("read-only mode", () => {
+  it("never sends, even with a newer fallback copy, an English UI or a write call", async () => {
+    window.localStorage.setItem("marrowquint-interface-language", "en");
+    host.holdPuts = true;
+    const engine = await startStore(true);
+    // The pristine host document is still localised for display.
+    expect(shown(engine).settings.language).toBe("en");
+    engine.update(editNote("x"));
+    engine.updateDeferred(editNote("y"));
+    engine.actions.startStudy();
+    engine.actions.addStudyTime(60);
+    vi.advanceTimersByTime(60_000);
+    await settle();
+    window.dispatchEvent(new Event("pagehide"));
+    window.dispatchEvent(new Event("pointerdown"));
+    await settle();
+    expect(host.puts).toHaveLength(0);
+    expect(sound.ensureAudioContext).not.toHaveBeenCalled();
+  });
+
+  it("receives events while a fallback copy is pending nowhere", async () => {
+    window.localStorage.setItem(
+      fallbackStateStorageKey,
+      JSON.stringify(usedDocument(7000, "local")),
+    );
+    const engine = await startStore(true);
+    expect(shown(engine).settings.note).toBe("local");
+    expect(host.puts).toHaveLength(0);
+    events().send(usedDocument(8000, "host"));
+    expect(shown(engine).settings.note).toBe("host");
+  });
+});
+
+describe("clock and timed transitions", () => {
+  function runningStudy(stamp: number, endsInMs: number): Json {
+    const doc = usedDocument(stamp);
+    return {
+      ...doc,
+      session: {
+        ...(doc.session as Json),
+        phase: "study",
+        tracking: true,
+        phaseStartedAt: start - 1000,
+        phaseEndsAt: start + endsInMs,
+        lastCheckpointAt: start,
+        dayKey: "",
+      },
+    };
+  }
+
+  it("ticks every 60 s while idle and every second while a phase is timed", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore(true);
+    const clock = () => engine.snapshot().now;
+    vi.advanceTimersByTime(59_000);
+    expect(clock()).toBe(start);
+    vi.advanceTimersByTime(1000);
+    expect(clock()).toBe(start + 60_000);
+    events().send(runningStudy(start + 60_001, 120_000));
+    vi.advanceTimersByTime(1000);
+    expect(clock()).toBe(start + 61_000);
+  });
+
+  it("cycles a study into a break at the first tick at its end and plays the sound it saw coming", async () => {
+    host.stored = runningStudy(1000, 3000);
+    const engine = await startStore();
+    vi.advanceTimersByTime(2000);
+    await settle();
+    expect(shown(engine).session.phase).toBe("study");
+    vi.advanceTimersByTime(1000);
+    await settle();
+    expect(shown(engine).session.phase).toBe("break");
+    expect(shown(engine).session.phaseEndsAt).toBe(start + 3000 + 600_000);
+    expect(sound.playCompletionSound).toHaveBeenCalledWith("study", "chime");
+    expect((host.stored.session as Json).phase).toBe("break");
+    expect((host.stored.session as Json).sessionSeconds).toBe(3);
+  });
+
+  it("writes a checkpoint of tracked study about every 15 s", async () => {
+    host.stored = runningStudy(1000, 600_000);
+    const engine = await startStore();
+    vi.advanceTimersByTime(14_000);
+    await settle();
+    expect(host.puts).toHaveLength(0);
+    vi.advanceTimersByTime(1000);
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    expect((host.stored.session as Json).sessionSeconds).toBe(15);
+    expect(engine.snapshot().state!.session.lastCheckpointAt).toBe(start + 15_000);
+  });
+
+  it("leaves a running phase past its end alone in read-only mode", async () => {
+    host.stored = runningStudy(1000, 1000);
+    const engine = await startStore(true);
+    vi.advanceTimersByTime(5000);
+    await settle();
+    expect(shown(engine).session.phase).toBe("study");
+    expect(host.puts).toHaveLength(0);
+    expect(sound.playCompletionSound).not.toHaveBeenCalled();
+  });
+
+  it("prepares audio on pointer presses unless sounds are off", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    window.dispatchEvent(new Event("pointerdown"));
+    expect(sound.ensureAudioContext).toHaveBeenCalledTimes(1);
+    engine.update((doc) => ({
+      ...doc,
+      settings: { ...doc.settings, completionSoundEnabled: false },
+    }));
+    window.dispatchEvent(new Event("pointerdown"));
+    engine.actions.startStudy();
+    expect(sound.ensureAudioContext).toHaveBeenCalledTimes(1);
+  });
+});
