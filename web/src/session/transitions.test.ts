@@ -72,7 +72,7 @@ const running = (phase: "study" | "break", length: number) => ({
   lastCheckpointAt: t,
 });
 const idleMembers = {
-  phase: "idle",
+  phase: "idle" as const,
   tracking: false,
   intervalCompleted: false,
   phaseStartedAt: null,

@@ -142,7 +142,8 @@ describe.each(sounds)("$kind after $phase", ({ kind, phase, notes, length }) => 
 
   it("starts at its start time and lasts until the last oscillator stops", () => {
     const nonZero = samples.findIndex((x) => x !== 0);
-    const last = samples.findLastIndex((x) => x !== 0);
+    let last = samples.length - 1;
+    while (last > 0 && samples[last] === 0) last--;
     expect(nonZero / sampleRate, "first sound").toBeCloseTo(t0, 3);
     expect(Math.abs(last / sampleRate - (t0 + length)), "end of the last note").toBeLessThan(0.002);
   });
