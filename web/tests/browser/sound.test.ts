@@ -204,11 +204,14 @@ describe("the page's audio context", () => {
       // eslint-disable-next-line @typescript-eslint/no-explicit-any
       const sound = (window as any).completionSound;
       const context: AudioContext = sound.completionAudioContext;
-      const notes: Array<{ frequency: number; start: number; clock: number }> = [];
+      const notes: Array<{ frequency: number; start: number }> = [];
+      // The real clock moves on the audio thread; a fixed reading makes the offset exact.
+      const clock = context.currentTime + 1;
+      Object.defineProperty(context, "currentTime", { get: () => clock });
       const create = context.createOscillator.bind(context);
       context.createOscillator = () => {
         const oscillator = create();
-        const note = { frequency: 0, start: 0, clock: 0 };
+        const note = { frequency: 0, start: 0 };
         const setFrequency = oscillator.frequency.setValueAtTime.bind(oscillator.frequency);
         oscillator.frequency.setValueAtTime = (value: number, time: number) => {
           note.frequency = value;
@@ -217,7 +220,6 @@ describe("the page's audio context", () => {
         const start = oscillator.start.bind(oscillator);
         oscillator.start = (time?: number) => {
           note.start = time ?? 0;
-          note.clock = context.currentTime;
           start(time);
         };
         notes.push(note);
@@ -227,14 +229,14 @@ describe("the page's audio context", () => {
       for (let i = 0; i < 100 && notes.length === 0; i++)
         await new Promise((r) => setTimeout(r, 10));
       sound.ensureAudioContext();
-      return { notes, same: sound.completionAudioContext === context, state: context.state };
+      return { notes, clock, same: sound.completionAudioContext === context };
     });
     expect(scheduled.same, "one context for the page").toBe(true);
     expect(scheduled.notes.map((note) => note.frequency)).toEqual([
       1318.51, 1318.51, 1318.51, 1318.51,
     ]);
     const first = scheduled.notes[0];
-    expect(first.start - first.clock).toBeCloseTo(0.03, 6);
+    expect(first.start - scheduled.clock).toBeCloseTo(0.03, 6);
     expect(scheduled.notes.map((note) => note.start - first.start)).toEqual(
       [0, 0.2, 0.4, 0.6].map((offset) => expect.closeTo(offset, 6)),
     );
