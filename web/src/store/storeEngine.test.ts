@@ -301,6 +301,22 @@ describe("save loop", () => {
     expect((host.stored.session as Json).offstreamTodaySeconds).toBe(600);
   });
 
+  it("sends a document too large for a keep-alive request as an ordinary one", async () => {
+    // Years of daily figures: browsers refuse keep-alive bodies over 64 KiB.
+    const doc = usedDocument(1000);
+    const dailySeconds: Record<string, number> = {};
+    for (let day = 0; day < 4000; day += 1) dailySeconds[`k${day}-00-00`] = 3600 + day;
+    doc.session = { ...(doc.session as Json), dailySeconds };
+    host.stored = doc;
+    const engine = await startStore();
+    engine.update(editNote("big"));
+    await settle();
+    expect(host.puts).toHaveLength(1);
+    expect(JSON.stringify(host.puts[0].body).length).toBeGreaterThan(64 * 1024);
+    expect(host.puts[0].keepalive).toBe(false);
+    expect((host.stored.settings as Json).note).toBe("big");
+  });
+
   it("commits a waiting edit on pagehide", async () => {
     host.stored = usedDocument(1000);
     const engine = await startStore();
