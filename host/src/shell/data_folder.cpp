@@ -8,4 +8,10 @@ std::filesystem::path resolve_data_folder() {
   return platform::user_data_folder() / app_identifier;
 }
 
+std::optional<std::filesystem::path> try_resolve_data_folder() {
+  auto base = platform::user_data_folder();
+  if (base.empty() || !base.is_absolute()) return std::nullopt;
+  return base / app_identifier;
+}
+
 }  // namespace quenlark

@@ -1,0 +1,343 @@
+#!/usr/bin/env bash
+# Drives the real desktop executable under Xvfb with openbox, each case with fresh per-user folders.
+#
+#   desktop.test.sh CASE     CASE: first-start | saved-sizes | port-taken | legacy-copy
+#
+# Environment: QUENLARK_BIN (the desktop executable), HOLD_PORT_BIN (holds 127.0.0.1:47831),
+# ARTIFACTS_DIR (screenshots; default ./artifacts). Every wait is for a real signal (window mapped,
+# pixels drawn, process ended, file written) and bounded in time.
+set -uo pipefail
+
+case_name=${1:?usage: desktop.test.sh CASE}
+: "${QUENLARK_BIN:?QUENLARK_BIN must name the quenlark executable}"
+: "${HOLD_PORT_BIN:?HOLD_PORT_BIN must name the port holder}"
+ARTIFACTS_DIR=${ARTIFACTS_DIR:-$PWD/artifacts}
+mkdir -p "$ARTIFACTS_DIR"
+convert=/usr/bin/convert
+import=/usr/bin/import
+
+work=$(mktemp -d /tmp/quenlark-desktop-test.XXXXXX)
+pids=()
+app_pid=""
+failed=0
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  for log in "$work"/*.err; do
+    [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
+  done
+  exit 1
+}
+note() { echo "[$case_name] $*"; }
+
+# Polls `$@` every 50 ms until it succeeds or `seconds` pass.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$(($(date +%s%N) + seconds * 1000000000))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "timed out after ${seconds}s waiting for $what"
+    sleep 0.05
+  done
+}
+
+# --- display, window manager, session bus -------------------------------------------------------
+start_session() {
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+  pids+=($!)
+  wait_for 20 "Xvfb to report its display" grep -q '[0-9]' "$work/display"
+  export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+  dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$work/bus" 2>"$work/dbus.err" &
+  pids+=($!)
+  wait_for 10 "the session bus" grep -q unix: "$work/bus"
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+  export NO_AT_BRIDGE=1
+  openbox >/dev/null 2>"$work/openbox.err" &
+  pids+=($!)
+  wait_for 20 "openbox to manage the screen" sh -c 'wmctrl -m >/dev/null 2>&1'
+}
+
+profile_count=0
+# Fresh per-user folders; sets data_folder and legacy_folder.
+new_profile() {
+  profile_count=$((profile_count + 1))
+  local home="$work/home$profile_count"
+  mkdir -p "$home/data" "$home/cache" "$home/config" "$home/runtime"
+  chmod 700 "$home/runtime"
+  export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+  export XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime"
+  data_folder="$XDG_DATA_HOME/app.quenlark.desktop"
+  legacy_folder="$XDG_DATA_HOME/app.marrowquint.desktop"
+}
+
+launch_count=0
+start_app() {
+  launch_count=$((launch_count + 1))
+  app_log="$work/app$launch_count"
+  "$QUENLARK_BIN" >"$app_log.out" 2>"$app_log.err" &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+
+# Sets wid to the visible window "Quenlark" of the running copy.
+find_window() {
+  wid=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Quenlark$' 2>/dev/null | head -n1)
+  [ -n "$wid" ] && return 0
+  alive "$app_pid" || fail "quenlark exited before showing its window"
+  return 1
+}
+wait_window() { wait_for 30 "the window \"Quenlark\" to be mapped" find_window; }
+
+inner_size() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(WIDTH|HEIGHT)=')"
+  echo "${WIDTH}x${HEIGHT}"
+}
+expect_size() {
+  local want=$1 got
+  got=$(inner_size)
+  [ "$got" = "$want" ] || fail "window inner size is $got, expected $want ($2)"
+}
+
+# The web view has drawn the page once the window shows more than a blank fill.
+page_drawn() {
+  "$import" -window "$wid" "$work/shot.png" 2>/dev/null || return 1
+  local colours
+  colours=$("$convert" "$work/shot.png" -format %k info: 2>/dev/null) || return 1
+  [ "${colours:-0}" -gt 16 ]
+}
+
+# Ends the process with a close request, as a user closing the window does; returns its status.
+close_app() {
+  wmctrl -i -c "$wid" || fail "wmctrl could not ask the window to close"
+  wait_for 20 "quenlark to end after the close request" sh -c "! kill -0 $app_pid 2>/dev/null"
+  wait "$app_pid"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "quenlark exited with $status after the close request"
+}
+
+# Runs quenlark to its end while the port is held; sets run_status.
+run_with_port_taken() {
+  start_app
+  local deadline=$(($(date +%s) + 30))
+  while alive "$app_pid"; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "quenlark kept running with the port taken"
+    local shown
+    shown=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Quenlark$' 2>/dev/null)
+    [ -z "$shown" ] || fail "quenlark showed a window although the port was taken: $shown"
+    sleep 0.05
+  done
+  wait "$app_pid"
+  run_status=$?
+}
+
+hold_port() {
+  mkfifo "$work/hold.in"
+  "$HOLD_PORT_BIN" <"$work/hold.in" >"$work/hold.out" 2>"$work/hold.err" &
+  hold_pid=$!
+  pids+=("$hold_pid")
+  exec 5>"$work/hold.in"  # the holder runs until this closes
+  holder_ready() {
+    grep -q holding "$work/hold.out" && return 0
+    alive "$hold_pid" || fail "the port holder could not take the port"
+    return 1
+  }
+  wait_for 10 "the port holder" holder_ready
+}
+
+http_get() {  # path -> prints "status body"
+  curl -s -o "$work/http.body" -w '%{http_code}' "http://127.0.0.1:47831$1" || true
+}
+
+file_is() {  # path expected-content what
+  [ -f "$1" ] || fail "$3: $1 does not exist"
+  local got
+  got=$(cat "$1")
+  [ "$got" = "$2" ] || fail "$3: $1 holds '$got', expected '$2'"
+}
+
+state_doc='{"session":{"phase":"idle"},"settings":{"language":"en"},"updatedAt":1700000000000,"version":1}'
+bind_message='Failed to setup app: error encountered during setup hook: Quenlark could not use http://127.0.0.1:47831. Close another running copy and try again: '
+
+# --- cases ---------------------------------------------------------------------------------------
+case_first_start() {
+  new_profile
+  start_app
+  wait_window
+  local title
+  title=$(xdotool getwindowname "$wid")
+  [ "$title" = "Quenlark" ] || fail "window title is '$title'"
+  expect_size 1120x720 "no saved size"
+  wait_for 30 "the page to be drawn in the window" page_drawn
+  cp "$work/shot.png" "$ARTIFACTS_DIR/first-start-window.png"
+  "$import" -window root "$ARTIFACTS_DIR/first-start-screen.png" 2>/dev/null
+  note "screenshot: $ARTIFACTS_DIR/first-start-window.png"
+  local status
+  status=$(http_get /)
+  [ "$status" = 200 ] || fail "the server root answered $status to the page's address"
+  grep -qi '<html' "$work/http.body" || fail "the server root did not answer with the page"
+
+  # A second launch hands over: exits 0 at once, opens nothing, and brings the first forward.
+  xdotool windowminimize --sync "$wid"
+  local first_pid=$app_pid first_wid=$wid started elapsed
+  started=$(date +%s%N)
+  timeout 10 "$QUENLARK_BIN" --ignored-argument "$work" >"$work/second.out" 2>"$work/second.err"
+  status=$?
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  [ "$status" -eq 0 ] || fail "the second launch exited with $status"
+  [ "$elapsed" -lt 1000 ] || fail "the second launch took ${elapsed} ms to exit, expected under 1 s"
+  note "second launch exited 0 after ${elapsed} ms"
+  [ ! -s "$work/second.err" ] || fail "the second launch wrote to stderr: $(cat "$work/second.err")"
+  active_is_first() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$first_wid" ]; }
+  wait_for 5 "the first window to be brought forward and focused" active_is_first
+  local count
+  count=$(xdotool search --onlyvisible --name '^Quenlark$' 2>/dev/null | wc -l)
+  [ "$count" -eq 1 ] || fail "$count windows named Quenlark are visible, expected 1"
+  [ ! -e "$data_folder/window-size.json" ] || fail "the second launch wrote window-size.json"
+
+  # A close request saves the inner size; the next start opens at it.
+  xdotool windowsize --sync "$wid" 900 640
+  expect_size 900x640 "after resizing"
+  close_app
+  file_is "$data_folder/window-size.json" '{"height":640.0,"width":900.0}' "size saved at close"
+
+  start_app
+  wait_window
+  expect_size 900x640 "restored from window-size.json"
+
+  # A killed copy saves nothing and leaves no stale guard: the next launch starts normally.
+  xdotool windowsize --sync "$wid" 1000 700
+  kill -9 "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  file_is "$data_folder/window-size.json" '{"height":640.0,"width":900.0}' "size after kill -9"
+  start_app
+  wait_window
+  expect_size 900x640 "start after a killed copy"
+  close_app
+  [ "$first_pid" != "$app_pid" ] || fail "no new copy was started"
+}
+
+case_saved_sizes() {
+  # size file | expected inner size at start
+  local cases=(
+    '{"width":520,"height":480}|520x480'
+    '{"height":700.0,"width":1000.0,"x":5}|1000x700'
+    '{"width":6000.5,"height":800.0}|1120x720'
+    '{"width":1000.0,"height":479}|1120x720'
+    '{"width":"1200","height":800}|1120x720'
+    'not json|1120x720'
+  )
+  local entry content want
+  for entry in "${cases[@]}"; do
+    content=${entry%|*}
+    want=${entry##*|}
+    new_profile
+    mkdir -p "$data_folder"
+    printf '%s' "$content" >"$data_folder/window-size.json"
+    start_app
+    wait_window
+    expect_size "$want" "size file $content"
+    close_app
+    note "size file $content -> $want"
+  done
+}
+
+case_port_taken() {
+  hold_port
+  new_profile
+  mkdir -p "$data_folder"
+  printf '%s' "$state_doc" >"$data_folder/state.json"
+  touch -d '2001-02-03 04:05:06' "$data_folder/state.json"
+  local before
+  before=$(stat -c '%Y %s' "$data_folder/state.json")
+  run_with_port_taken
+  [ "$run_status" -ne 0 ] || fail "quenlark exited 0 with the port taken"
+  grep -qF "$bind_message" "$app_log.err" ||
+    fail "stderr lacks the bind message; it was: $(cat "$app_log.err")"
+  grep -qE 'try again: .+ \(os error 98\)$' "$app_log.err" ||
+    fail "the bind message does not end with the system's address-in-use text: $(cat "$app_log.err")"
+  [ "$(stat -c '%Y %s' "$data_folder/state.json")" = "$before" ] || fail "state.json was rewritten"
+  [ ! -e "$data_folder/window-size.json" ] || fail "window-size.json was written"
+  note "exit status $run_status, message: $(tail -n1 "$app_log.err")"
+}
+
+case_legacy_copy() {
+  hold_port  # every start ends at the bind, after the copy: no window needed
+  local legacy_size='{"height":600.0,"width":800.0}' own_size='{"height":650.0,"width":950.0}'
+
+  note "only the former folder has files: both are copied, the former folder stays"
+  new_profile
+  mkdir -p "$legacy_folder"
+  printf '%s' "$state_doc" >"$legacy_folder/state.json"
+  printf '%s' "$legacy_size" >"$legacy_folder/window-size.json"
+  local listing
+  listing=$(cd "$legacy_folder" && ls -l --time-style=full-iso)
+  run_with_port_taken
+  grep -qF "$bind_message" "$app_log.err" || fail "expected the bind message: $(cat "$app_log.err")"
+  file_is "$data_folder/state.json" "$state_doc" "copied state.json"
+  file_is "$data_folder/window-size.json" "$legacy_size" "copied window-size.json"
+  [ "$(cd "$legacy_folder" && ls -l --time-style=full-iso)" = "$listing" ] ||
+    fail "the former folder was changed"
+
+  note "window-size.json already in the data folder: only state.json is copied"
+  new_profile
+  mkdir -p "$legacy_folder" "$data_folder"
+  printf '%s' "$state_doc" >"$legacy_folder/state.json"
+  printf '%s' "$legacy_size" >"$legacy_folder/window-size.json"
+  printf '%s' "$own_size" >"$data_folder/window-size.json"
+  run_with_port_taken
+  file_is "$data_folder/state.json" "$state_doc" "copied state.json"
+  file_is "$data_folder/window-size.json" "$own_size" "the data folder's own size"
+
+  note "state.json already in the data folder: nothing is copied"
+  new_profile
+  mkdir -p "$legacy_folder" "$data_folder"
+  printf '%s' "$state_doc" >"$legacy_folder/state.json"
+  printf '%s' "$legacy_size" >"$legacy_folder/window-size.json"
+  printf '%s' '{"version":1,"updatedAt":7}' >"$data_folder/state.json"
+  run_with_port_taken
+  file_is "$data_folder/state.json" '{"version":1,"updatedAt":7}' "the data folder's own state"
+  [ ! -e "$data_folder/window-size.json" ] || fail "window-size.json was copied beside a state.json"
+
+  note "no former folder: start-up goes on to the bind, nothing else is reported"
+  new_profile
+  run_with_port_taken
+  [ "$(grep -c . "$app_log.err")" -eq 1 ] || fail "unexpected stderr: $(cat "$app_log.err")"
+  [ ! -e "$legacy_folder" ] || fail "the former folder was created"
+
+  note "a full start on copied data opens at the copied size and serves the copied document"
+  exec 5>&-  # release the port
+  wait_for 10 "the port holder to end" sh -c "! kill -0 $hold_pid 2>/dev/null"
+  new_profile
+  mkdir -p "$legacy_folder"
+  printf '%s' "$state_doc" >"$legacy_folder/state.json"
+  printf '%s' "$legacy_size" >"$legacy_folder/window-size.json"
+  start_app
+  wait_window
+  expect_size 800x600 "copied window-size.json"
+  local status
+  status=$(http_get /api/state)
+  [ "$status" = 200 ] || fail "GET /api/state answered $status"
+  [ "$(cat "$work/http.body")" = "$state_doc" ] ||
+    fail "the server holds $(cat "$work/http.body"), expected the copied document"
+  close_app
+}
+
+start_session
+case "$case_name" in
+  first-start) case_first_start ;;
+  saved-sizes) case_saved_sizes ;;
+  port-taken) case_port_taken ;;
+  legacy-copy) case_legacy_copy ;;
+  *) fail "unknown case" ;;
+esac
+echo "PASS [$case_name]"
