@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +28,24 @@ struct HttpRequest {
   std::string_view path() const;
 };
 
+// A body sent piece by piece after the head, for as long as it lasts (the event stream).
+class StreamBody {
+ public:
+  virtual ~StreamBody() = default;
+  // The next piece when one is ready, else nullopt (then see finished()).
+  virtual std::optional<std::string> next() = 0;
+  // No piece will ever come again.
+  virtual bool finished() const = 0;
+  // Calls `wake` once, when next() may have something new.
+  virtual void on_ready(std::function<void()> wake) = 0;
+};
+
 struct HttpResponse {
   unsigned status = 200;
   std::vector<HttpHeader> headers;  // sent in this order
   std::string body;
+  // When set, the body is this stream instead of `body`, sent without a length.
+  std::shared_ptr<StreamBody> stream;
 
   // Replaces every header of that name (case-insensitive) by one with this value.
   void set_header(std::string_view name, std::string value);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quenlark {
+
+// Deepest nesting of arrays and objects that a JSON text may have.
+inline constexpr int max_json_depth = 127;
+
+// Compact JSON as stored and sent: no whitespace, object members in byte order of their keys,
+// non-ASCII text raw, integers as digits, other numbers in their shortest form with ".0" after a
+// whole value. Throws std::invalid_argument for a string that is not valid UTF-8.
+std::string to_compact_json(const nlohmann::json& value);
+
+struct JsonParse {
+  std::optional<nlohmann::json> value;
+  std::string error;  // the fault with its position when value is empty
+};
+
+// Exactly one JSON value with optional whitespace around it. Refuses a byte-order mark, trailing
+// text, numbers beyond a 64-bit float, nesting deeper than max_json_depth and invalid UTF-8.
+JsonParse parse_json_text(std::string_view text);
+
+}  // namespace quenlark

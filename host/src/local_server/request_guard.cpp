@@ -1,0 +1,60 @@
+#include "local_server/request_guard.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace quenlark {
+namespace {
+
+constexpr std::array<std::string_view, 2> accepted_hosts = {"127.0.0.1:47831", "localhost:47831"};
+constexpr std::array<std::string_view, 2> accepted_origins = {"http://127.0.0.1:47831",
+                                                              "http://localhost:47831"};
+constexpr std::string_view refused_fetch_site = "cross-site";
+
+// A header's first occurrence, when its value is text: visible ASCII or tab only.
+const std::string* text_header(const HttpRequest& request, std::string_view name) {
+  const std::string* value = request.header(name);
+  if (!value) return nullptr;
+  bool text = std::all_of(value->begin(), value->end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return (b >= 0x20 && b <= 0x7E) || b == '\t';
+  });
+  return text ? value : nullptr;
+}
+
+template <std::size_t N>
+bool one_of(const std::string& value, const std::array<std::string_view, N>& accepted) {
+  return std::find(accepted.begin(), accepted.end(), value) != accepted.end();
+}
+
+}  // namespace
+
+bool guard_allows(const HttpRequest& request) {
+  const std::string* host = text_header(request, "host");
+  if (!host || !one_of(*host, accepted_hosts)) return false;
+  if (request.method == "GET" || request.method == "HEAD") return true;
+  const std::string* fetch_site = text_header(request, "sec-fetch-site");
+  if (fetch_site && *fetch_site == refused_fetch_site) return false;
+  const std::string* origin = text_header(request, "origin");
+  return !origin || one_of(*origin, accepted_origins);
+}
+
+void add_guard_headers(HttpResponse& response) {
+  response.set_header("x-content-type-options", "nosniff");
+  response.set_header("referrer-policy", "no-referrer");
+  response.set_header("cross-origin-resource-policy", "same-origin");
+}
+
+HttpResponse request_guard(const HttpRequest& request, const RequestHandler& next) {
+  if (!guard_allows(request)) {
+    HttpResponse refused;
+    refused.status = 403;
+    return refused;
+  }
+  HttpResponse response = next(request);
+  add_guard_headers(response);
+  return response;
+}
+
+}  // namespace quenlark

@@ -1,0 +1,72 @@
+#include "local_server/routes.hpp"
+
+#include <variant>
+
+#include "local_server/copy_routes.hpp"
+#include "local_server/json_body.hpp"
+#include "local_server/request_guard.hpp"
+#include "local_server/state_api.hpp"
+#include "local_server/static_files.hpp"
+
+namespace quenlark {
+
+RouteMatch match_route(std::string_view method, std::string_view path) {
+  bool get = method == "GET" || method == "HEAD";
+  if (path == "/api/state") {
+    if (get) return {RouteKind::get_state};
+    if (method == "PUT") return {RouteKind::put_state};
+    return {RouteKind::method_not_allowed, "GET,HEAD,PUT"};
+  }
+  if (path == "/api/events") {
+    if (get) return {RouteKind::state_events};
+    return {RouteKind::method_not_allowed, "GET,HEAD"};
+  }
+  if (path == "/api/copy-obs-url") {
+    if (method == "POST") return {RouteKind::copy_obs_url};
+    return {RouteKind::method_not_allowed, "POST"};
+  }
+  if (path == "/api/copy-obs-size") {
+    if (method == "POST") return {RouteKind::copy_obs_size};
+    return {RouteKind::method_not_allowed, "POST"};
+  }
+  return {RouteKind::fallback};
+}
+
+namespace {
+
+HttpResponse route(const HttpRequest& request, const LocalServerState& shared) {
+  RouteMatch match = match_route(request.method, request.path());
+  if (match.reads_json_body()) {
+    auto body = read_json_body(request);
+    if (auto* refusal = std::get_if<HttpResponse>(&body)) return std::move(*refusal);
+    auto& value = std::get<nlohmann::json>(body);
+    if (match.kind == RouteKind::put_state) {
+      return put_state(extract_local_server_state(shared), std::move(value));
+    }
+    return copy_obs_size(value);
+  }
+  switch (match.kind) {
+    case RouteKind::get_state:
+      return get_state(extract_local_server_state(shared));
+    case RouteKind::state_events:
+      return state_events(extract_local_server_state(shared));
+    case RouteKind::copy_obs_url:
+      return copy_obs_url();
+    case RouteKind::method_not_allowed: {
+      HttpResponse response;
+      response.status = 405;
+      response.set_header("allow", match.allow);
+      return response;
+    }
+    default:
+      return serve_static(request);
+  }
+}
+
+}  // namespace
+
+HttpResponse handle_request(const HttpRequest& request, const LocalServerState& shared) {
+  return request_guard(request, [&](const HttpRequest& r) { return route(r, shared); });
+}
+
+}  // namespace quenlark

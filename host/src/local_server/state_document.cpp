@@ -1,0 +1,121 @@
+#include "local_server/state_document.hpp"
+
+namespace quenlark {
+
+using nlohmann::json;
+
+namespace {
+
+// Integers are built unsigned, as the reader makes them from the file, so that the document in
+// memory and the document read back are the same value.
+json whole(std::uint64_t n) { return json(n); }
+
+json widget(const char* id, bool visible) { return json{{"id", id}, {"visible", visible}}; }
+
+}  // namespace
+
+json default_state() {
+  json session = {
+      {"phase", "idle"},
+      {"tracking", false},
+      {"intervalCompleted", false},
+      {"phaseStartedAt", nullptr},
+      {"phaseEndsAt", nullptr},
+      {"pausedRemainingSeconds", nullptr},
+      {"pauseReason", nullptr},
+      {"lastCheckpointAt", whole(0)},
+      {"sessionSeconds", whole(0)},
+      {"todaySeconds", whole(0)},
+      {"offstreamTodaySeconds", whole(0)},
+      {"totalSeconds", whole(0)},
+      {"dayKey", ""},
+      {"dailySeconds", json::object()},
+  };
+  json metric_kinds = {
+      {"session", "session"}, {"today", "today"},  {"streaks", "streaks"}, {"metric4", "week"},
+      {"metric5", "month"},   {"metric6", "year"}, {"metric7", "total"},
+  };
+  json messages = {
+      {"study", "集中しています。コメントは休憩中に読みます。"},
+      {"paused", "少し会話しています。学習タイマーは一時停止中です。"},
+      {"break", "休憩中です。コメントを読んでいます。"},
+      {"idle", "まもなく学習を始めます。"},
+  };
+  json widgets = json::array({
+      widget("state", true),
+      widget("timer", true),
+      widget("message", true),
+      widget("offstream", true),
+      widget("note", true),
+      widget("session", true),
+      widget("today", true),
+      widget("streaks", true),
+      widget("metric4", false),
+      widget("metric5", false),
+      widget("metric6", false),
+      widget("metric7", false),
+  });
+  json streaks = json::array({json{
+      {"id", "workout"},
+      {"name", "筋トレ"},
+      {"kind", "count"},
+      {"count", whole(0)},
+      {"unit", "回"},
+      {"visible", true},
+  }});
+  json settings = {
+      {"studyDurationSeconds", whole(1800)},
+      {"breakDurationSeconds", whole(600)},
+      {"studyMinutes", whole(30)},
+      {"breakMinutes", whole(10)},
+      {"autoCycleEnabled", true},
+      {"completionSoundEnabled", true},
+      {"completionSound", "chime"},
+      {"autoPauseVoiceEnabled", false},
+      {"autoPauseVoiceSeconds", whole(2)},
+      {"speechLanguage", "ja"},
+      {"language", "ja"},
+      {"layout", "horizontal"},
+      {"boardFont", "sans"},
+      {"colorPreset", "dark"},
+      {"background", "#000000"},
+      {"backgroundOpacity", 0.62},
+      {"textColor", "#ffffff"},
+      {"textOpacity", 1.0},
+      {"secondaryTextColor", "#ffffff"},
+      {"secondaryTextOpacity", 0.78},
+      {"secondaryTextDefaultVersion", whole(2)},
+      {"boardAppearanceDefaultVersion", whole(2)},
+      {"defaultStreakVersion", whole(2)},
+      {"showMetricSeconds", false},
+      {"note", ""},
+      {"metricKinds", metric_kinds},
+      {"messages", messages},
+      {"widgets", widgets},
+      {"streaks", streaks},
+  };
+  return json{
+      {"version", whole(1)},
+      {"updatedAt", whole(0)},
+      {"session", session},
+      {"settings", settings},
+  };
+}
+
+std::optional<std::uint64_t> document_stamp(const json& document) {
+  if (!document.is_object()) return std::nullopt;
+  auto it = document.find("updatedAt");
+  // Only an unsigned integer kind was written without minus, fraction or exponent ("-0" reads as
+  // a signed integer, "1e3" and "1.0" as floats).
+  if (it == document.end() || !it->is_number_unsigned()) return std::nullopt;
+  return it->get<std::uint64_t>();
+}
+
+bool accepts_update(const json& stored, const json& incoming) {
+  std::uint64_t s = document_stamp(stored).value_or(0);
+  if (s == 0) return true;
+  auto in = document_stamp(incoming);
+  return in && *in > s;
+}
+
+}  // namespace quenlark

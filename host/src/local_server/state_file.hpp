@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "local_server/host_error.hpp"
+
+namespace quenlark {
+
+// The error of a failed system call: its kind and "<text> (os error <n>)".
+HostError os_error(int error_number);
+
+// Replaces `state_path` (state.json) with the compact form of `document`: writes state.tmp next to
+// it, forces it to disk, renames it over state.json and forces the folder, so that at any instant
+// state.json holds either the old or the new document.
+HostResult save_state(const std::filesystem::path& state_path, const nlohmann::json& document);
+
+// The start-up load from the data folder: state.json when it holds one usable JSON value;
+// otherwise a complete state.tmp left by a save that was cut off before its rename; otherwise the
+// default document, written to state.json. An unusable non-empty state.json is first kept aside as
+// state-unreadable-<epoch ms>.json. Fails only when writing fails.
+std::variant<nlohmann::json, HostError> load_state(const std::filesystem::path& data_folder);
+
+}  // namespace quenlark
