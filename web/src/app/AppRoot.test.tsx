@@ -1,0 +1,66 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { hostDefaultDocument } from "../board/testDocument";
+import { FakeEventSource, FakeHost } from "../store/testFakes";
+import { AppRoot } from "./AppRoot";
+
+vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let host: FakeHost;
+let root: Root | null = null;
+let container: HTMLElement;
+
+async function renderAt(address: string) {
+  window.history.replaceState(null, "", address);
+  container = document.createElement("div");
+  root = createRoot(container);
+  await act(async () => root!.render(<AppRoot />));
+}
+
+async function settle() {
+  await act(async () => {
+    for (let i = 0; i < 20; i += 1) await Promise.resolve();
+  });
+}
+
+beforeEach(() => {
+  host = new FakeHost();
+  host.reachable = false;
+  FakeEventSource.all = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn((url: string, init?: RequestInit) => host.fetch(url, init)),
+  );
+  vi.stubGlobal("EventSource", FakeEventSource);
+  window.localStorage.clear();
+});
+
+afterEach(() => {
+  act(() => root?.unmount());
+  vi.unstubAllGlobals();
+});
+
+describe("AppRoot", () => {
+  it.each([
+    ["/overlay", "overlay-loading", "overlay-root"],
+    ["/?view=overlay", "overlay-loading", "overlay-root"],
+    ["/", "app-loading", "app-shell"],
+    ["/overlay/", "app-loading", "app-shell"],
+  ])("at %s waits in %s, then shows %s", async (address, placeholder, view) => {
+    await renderAt(address);
+    await settle();
+    // The host cannot be read and no copy is stored: only the placeholder word.
+    expect(container.firstElementChild!.className).toBe(placeholder);
+    expect(container.textContent).toBe("Quenlark");
+    // The event stream brings the first document.
+    act(() => FakeEventSource.all.at(-1)!.send(hostDefaultDocument()));
+    expect(container.firstElementChild!.className).toBe(view);
+    if (view === "overlay-root") {
+      expect(container.querySelector(".overlay-root > .board")).not.toBeNull();
+    }
+  });
+});
