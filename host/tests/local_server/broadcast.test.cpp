@@ -1,0 +1,89 @@
+#include "local_server/broadcast.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quenlark {
+namespace {
+
+using Channel = Broadcast<int>;
+using Status = Channel::Receiver::Status;
+
+std::vector<int> drain(Channel::Receiver& r) {
+  std::vector<int> out;
+  for (;;) {
+    auto got = r.try_recv();
+    if (got.status != Status::value) return out;
+    out.push_back(*got.value);
+  }
+}
+
+void send_range(Channel::Sender& tx, int from, int to) {
+  for (int i = from; i <= to; ++i) tx.send(std::make_shared<const int>(i));
+}
+
+TEST(Broadcast, SendWithoutReceiverFailsAndKeepsNothing) {
+  Channel::Sender tx(32);
+  { auto dropped = tx.subscribe(); }
+  EXPECT_FALSE(tx.send(std::make_shared<const int>(1)));
+  EXPECT_EQ(tx.held_count(), 0u);
+  auto rx = tx.subscribe();
+  EXPECT_TRUE(tx.send(std::make_shared<const int>(2)));
+  EXPECT_EQ(drain(rx), std::vector<int>{2}) << "a receiver sees only what was sent after it came";
+}
+
+TEST(Broadcast, LaggingReceiverSkipsToTheOldestHeldAndMemoryStaysBounded) {
+  Channel::Sender tx(32);
+  auto slow = tx.subscribe();
+  auto fast = tx.subscribe();
+  for (int i = 1; i <= 40; ++i) {
+    tx.send(std::make_shared<const int>(i));
+    EXPECT_EQ(drain(fast), std::vector<int>{i});
+    EXPECT_LE(tx.held_count(), 32u);
+  }
+  auto first = slow.try_recv();
+  ASSERT_EQ(first.status, Status::value);
+  EXPECT_EQ(*first.value, 9);
+  EXPECT_EQ(first.skipped, 8u);
+  std::vector<int> rest = drain(slow);
+  ASSERT_EQ(rest.size(), 31u);
+  EXPECT_EQ(rest.front(), 10);
+  EXPECT_EQ(rest.back(), 40);
+  EXPECT_EQ(tx.held_count(), 0u) << "values every receiver has taken are released";
+}
+
+TEST(Broadcast, WakesWaitersAndClosesWithTheLastSender) {
+  auto tx = std::make_unique<Channel::Sender>(32);
+  auto rx = tx->subscribe();
+  int woken = 0;
+  rx.on_ready([&] { ++woken; });
+  send_range(*tx, 1, 2);
+  EXPECT_EQ(woken, 1) << "a waker fires once";
+  EXPECT_EQ(drain(rx), (std::vector<int>{1, 2}));
+  {
+    Channel::Sender copy = *tx;
+    rx.on_ready([&] { ++woken; });
+    tx.reset();
+    EXPECT_EQ(woken, 1) << "a remaining sender keeps the channel open";
+    EXPECT_EQ(rx.try_recv().status, Status::empty);
+  }
+  EXPECT_EQ(woken, 2);
+  EXPECT_EQ(rx.try_recv().status, Status::closed);
+}
+
+TEST(Broadcast, DroppedReceiverReleasesWhatItHeldBack) {
+  Channel::Sender tx(32);
+  auto keeps_up = tx.subscribe();
+  {
+    auto stalled = tx.subscribe();
+    send_range(tx, 1, 5);
+    drain(keeps_up);
+    EXPECT_EQ(tx.held_count(), 5u);
+  }
+  EXPECT_EQ(tx.held_count(), 0u);
+  EXPECT_EQ(tx.receiver_count(), 1u);
+}
+
+}  // namespace
+}  // namespace quenlark

@@ -1,0 +1,187 @@
+// Loading state.json at start and replacing it, seen from outside: seeded files, then HTTP.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "default_document.hpp"
+#include "host_test_support.hpp"
+
+namespace quenlark::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Headers json_type = {{"Content-Type", "application/json"}};
+
+std::vector<std::string> unreadable_copies(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("state-unreadable-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(StateFile, FirstStartWritesAndServesTheDefaultDocument) {
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(read_file(host.state_path()), default_document_text);
+  EXPECT_FALSE(fs::exists(host.data_folder() / "state.tmp"));
+  auto got = http_request("GET", "/api/state");
+  ASSERT_EQ(got.status, 200) << describe(got);
+  EXPECT_EQ(got.body, default_document_text);
+}
+
+TEST(StateFile, UsableFilesAreKeptUnchangedUntilTheNextWrite) {
+  const std::string kept[] = {
+      "[1,2,3]",
+      "42",
+      "\"just text\"",
+      "{}",
+      "{\n  \"updatedAt\": 7,\n  \"b\": 1.50,\n  \"a\": [1, 2]\n}\n",
+      " \t\r\n{\"a\":1,\"a\":2}  ",
+  };
+  for (const auto& text : kept) {
+    SCOPED_TRACE(text);
+    HostProcess host;
+    write_file(host.state_path(), text);
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(read_file(host.state_path()), text) << "the load rewrote the file";
+    auto got = http_request("GET", "/api/state");
+    ASSERT_EQ(got.status, 200) << describe(got);
+    EXPECT_EQ(got.body, nlohmann::json::parse(text).dump());
+    EXPECT_TRUE(unreadable_copies(host.data_folder()).empty());
+  }
+}
+
+TEST(StateFile, IndentedFileBecomesCompactWithTheNextAcceptedWrite) {
+  HostProcess host;
+  write_file(host.state_path(), "{\n  \"updatedAt\": 7,\n  \"b\": 1.50\n}\n");
+  ASSERT_TRUE(host.start());
+  auto put = http_request("PUT", "/api/state", json_type, R"({"updatedAt":8,"z":1.50,"a":1e3})");
+  ASSERT_EQ(put.status, 200) << describe(put);
+  EXPECT_EQ(put.body, R"({"a":1000.0,"updatedAt":8,"z":1.5})");
+  EXPECT_EQ(read_file(host.state_path()), put.body);
+  EXPECT_FALSE(fs::exists(host.data_folder() / "state.tmp"));
+}
+
+TEST(StateFile, UnusableFilesAreReplacedByTheDefault) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool kept_aside;  // a non-empty file is kept under another name
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"blank", " \n\t ", true},
+      {"byte-order mark", "\xEF\xBB\xBF{\"updatedAt\":5}", true},
+      {"invalid UTF-8", "{\"note\":\"\xff\xfe\"}", true},
+      {"cut short", "{\"updatedAt\":5,\"session\":{", true},
+      {"two values", "{} {}", true},
+      {"too deep", std::string(128, '[') + std::string(128, ']'), true},
+      {"float overflow", "{\"updatedAt\":1e999}", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostProcess host;
+    write_file(host.state_path(), c.text);
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(read_file(host.state_path()), default_document_text);
+    EXPECT_EQ(http_request("GET", "/api/state").body, default_document_text);
+    auto aside = unreadable_copies(host.data_folder());
+    if (!c.kept_aside) {
+      EXPECT_TRUE(aside.empty());
+      continue;
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(aside[0], std::regex(R"(state-unreadable-\d{13}\.json)")))
+        << aside[0];
+    EXPECT_EQ(read_file(host.data_folder() / aside[0]), c.text) << "the kept copy changed";
+  }
+}
+
+TEST(StateFile, EachUnusableFileIsKeptUnderItsOwnName) {
+  HostProcess host;
+  for (const char* text : {"first {", "second {"}) {
+    host.kill();
+    write_file(host.state_path(), text);
+    ASSERT_TRUE(host.start());
+  }
+  auto aside = unreadable_copies(host.data_folder());
+  ASSERT_EQ(aside.size(), 2u);
+  std::set<std::string> contents;
+  for (const auto& name : aside) contents.insert(*read_file(host.data_folder() / name));
+  EXPECT_EQ(contents, (std::set<std::string>{"first {", "second {"}));
+}
+
+TEST(StateFile, CompleteTemporaryFileIsTakenBackWhenStateFileIsMissing) {
+  HostProcess host;
+  const std::string newest = R"({"updatedAt":1234,"note":"from the cut-off save"})";
+  write_file(host.data_folder() / "state.tmp", newest);
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(read_file(host.state_path()), newest);
+  EXPECT_FALSE(fs::exists(host.data_folder() / "state.tmp"));
+  EXPECT_EQ(http_request("GET", "/api/state").body,
+            R"({"note":"from the cut-off save","updatedAt":1234})");
+  // Its stamp now orders the next writes.
+  EXPECT_EQ(http_request("PUT", "/api/state", json_type, R"({"updatedAt":1000})").status, 409);
+}
+
+TEST(StateFile, TemporaryFileIsIgnoredWhenIncompleteOrWhenStateFileExists) {
+  {
+    HostProcess host;
+    write_file(host.data_folder() / "state.tmp", R"({"updatedAt":1234,"note":"cut)");
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(read_file(host.state_path()), default_document_text);
+  }
+  {
+    HostProcess host;
+    write_file(host.state_path(), R"({"updatedAt":5})");
+    write_file(host.data_folder() / "state.tmp", R"({"updatedAt":6})");
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(http_request("GET", "/api/state").body, R"({"updatedAt":5})");
+  }
+}
+
+TEST(StateFile, AcceptedWriteReplacesTheFileInOneStep) {
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  struct stat old_inode {};
+  ::stat(host.state_path().c_str(), &old_inode);
+  auto put = http_request("PUT", "/api/state", json_type, R"({"updatedAt":1})");
+  ASSERT_EQ(put.status, 200) << describe(put);
+  struct stat new_inode {};
+  ::stat(host.state_path().c_str(), &new_inode);
+  // A new file renamed over the old one, not the old one truncated and rewritten in place.
+  EXPECT_NE(old_inode.st_ino, new_inode.st_ino);
+  EXPECT_EQ(read_file(host.state_path()), R"({"updatedAt":1})");
+  EXPECT_FALSE(fs::exists(host.data_folder() / "state.tmp"));
+}
+
+TEST(StateFile, FolderThatCannotBeCreatedEndsStartUp) {
+  HostProcess host;
+  // A plain file where the data folder should be.
+  write_file(host.home() / "data" / "app.quenlark.desktop", "not a folder");
+  ASSERT_TRUE(host.spawn());
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_NE(host.exit_code(), std::optional<int>(0));
+  EXPECT_NE(host.stderr_text().find("(os error "), std::string::npos) << host.stderr_text();
+}
+
+TEST(StateFile, StateFileThatIsAFolderEndsStartUpAndIsLeftAlone) {
+  HostProcess host;
+  fs::create_directories(host.state_path() / "inside");
+  ASSERT_TRUE(host.spawn());
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_EQ(host.exit_code(), std::optional<int>(1));
+  EXPECT_NE(host.stderr_text().find("(os error "), std::string::npos) << host.stderr_text();
+  EXPECT_TRUE(fs::is_directory(host.state_path() / "inside"));
+}
+
+}  // namespace
+}  // namespace quenlark::test
