@@ -44,6 +44,12 @@ export async function openOverlay(
 ): Promise<Page> {
   const page = await openPage(browser, path, viewport);
   await page.waitForSelector(".overlay-root .board", { timeout: 10_000 });
-  await page.evaluate(() => document.fonts.ready.then(() => undefined));
+  // Measure only with the faces in use loaded: layout starts their loads, so wait once more
+  // after a frame.
+  await page.evaluate(async () => {
+    await document.fonts.ready;
+    await new Promise((done) => requestAnimationFrame(() => done(undefined)));
+    await document.fonts.ready;
+  });
   return page;
 }
