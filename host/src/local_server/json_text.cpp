@@ -219,6 +219,35 @@ std::optional<std::string> depth_fault(std::string_view text) {
   return std::nullopt;
 }
 
+// The library's tree builder, keeping the first fault and where it happened instead of throwing.
+class PositionedDomParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
+  explicit PositionedDomParser(nlohmann::json& root) : json_sax_dom_parser(root, false) {}
+
+  template <typename Exception>
+  bool parse_error(std::size_t at, const std::string&, const Exception& e) {
+    position = at;
+    message = e.what();
+    return false;
+  }
+
+  std::size_t position = 0;
+  std::string message;
+};
+
+std::string line_and_column(std::string_view text, std::size_t position) {
+  std::size_t line = 1, column = 0;
+  for (std::size_t i = 0; i < position && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 std::string without_exception_tag(std::string what) {
   // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
   if (!what.empty() && what[0] == '[') {
@@ -247,10 +276,16 @@ JsonParse parse_json_text(std::string_view text) {
     result.error = *fault;
     return result;
   }
-  try {
-    result.value = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& e) {
-    result.error = without_exception_tag(e.what());
+  nlohmann::json value;
+  PositionedDomParser sax(value);
+  if (nlohmann::json::sax_parse(text.begin(), text.end(), &sax)) {
+    result.value = std::move(value);
+    return result;
+  }
+  result.error = without_exception_tag(sax.message);
+  if (result.error.find(" line ") == std::string::npos) {
+    // Range faults (a number beyond a float) come without a position of their own.
+    result.error += " at " + line_and_column(text, sax.position);
   }
   return result;
 }
