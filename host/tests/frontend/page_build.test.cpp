@@ -1,0 +1,106 @@
+// The built page as the host embeds it: markup, hashed names and the font faces.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "local_server/frontend_assets.hpp"
+
+using quenlark::FrontendAssets;
+
+namespace {
+
+std::string text_of(std::string_view path) {
+  const auto* file = FrontendAssets::get(path);
+  if (file == nullptr) return {};
+  return {reinterpret_cast<const char*>(file->data.data()), file->data.size()};
+}
+
+int count(const std::string& text, const std::regex& pattern) {
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), {}));
+}
+
+}  // namespace
+
+TEST(PageBuild, PageHasItsMarkupInOrder) {
+  const std::string page = text_of("index.html");
+  ASSERT_FALSE(page.empty()) << "index.html is not embedded";
+  const std::string policy =
+      "default-src 'self'; base-uri 'none'; form-action 'self'; object-src 'none'; script-src "
+      "'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+      "font-src 'self'; connect-src 'self'; media-src 'self'; worker-src 'self' blob:";
+  const std::string escaped_policy =
+      std::regex_replace(policy, std::regex(R"([.*+?^${}()|\[\]\\])"), R"(\$&)");
+  const std::vector<std::string> in_order = {
+      R"(^<!doctype html>\s*<html lang="ja">\s*<head>)",
+      R"(<meta charset="UTF-8"\s*/?>)",
+      R"(<meta name="viewport" content="width=device-width, initial-scale=1.0"\s*/?>)",
+      R"(<meta name="theme-color" content="#111715"\s*/?>)",
+      R"(<meta\s+http-equiv="Content-Security-Policy"\s+content=")" + escaped_policy + R"("\s*/?>)",
+      R"(<title>Quenlark</title>)",
+      R"(<script type="module" crossorigin src="/assets/index-[A-Za-z0-9_-]{8}\.js"></script>)",
+      R"(<link rel="stylesheet" crossorigin href="/assets/index-[A-Za-z0-9_-]{8}\.css"\s*/?>)",
+      R"(</head>\s*<body>\s*<div id="root"></div>\s*</body>\s*</html>\s*$)",
+  };
+  // Nothing but blanks between the elements.
+  std::string whole;
+  for (const auto& part : in_order) whole += (whole.empty() ? "" : R"(\s*)") + part;
+  EXPECT_TRUE(std::regex_search(page, std::regex(whole))) << page;
+}
+
+TEST(PageBuild, NamesEveryFileByContentHashAndLoadsEachFontFromItsOwnFile) {
+  const std::string page = text_of("index.html");
+  std::smatch script, sheet;
+  ASSERT_TRUE(std::regex_search(page, script, std::regex(R"(src="/(assets/[^"]+\.js)\")")));
+  ASSERT_TRUE(std::regex_search(page, sheet, std::regex(R"(href="/(assets/[^"]+\.css)\")")));
+  ASSERT_NE(FrontendAssets::get(script[1].str()), nullptr) << script[1];
+  const std::string css = text_of(sheet[1].str());
+  ASSERT_FALSE(css.empty()) << sheet[1] << " is not embedded";
+
+  // Every embedded file is the page, the script, the style sheet or a font.
+  const std::regex font_name(
+      R"(assets/(noto-sans-jp-(\d+|cyrillic|vietnamese|latin-ext|latin)|inter-latin|jetbrains-mono-latin)-wght-normal-[A-Za-z0-9_-]{8}\.woff2)");
+  std::set<std::string> fonts;
+  for (const auto& file : FrontendAssets::files()) {
+    const std::string path(file.path);
+    if (path == "index.html" || path == script[1] || path == sheet[1]) continue;
+    EXPECT_TRUE(std::regex_match(path, font_name)) << "unexpected file " << path;
+    fonts.insert(path);
+  }
+  EXPECT_EQ(FrontendAssets::files().size(), 129u);
+
+  // The sheet opens with the font faces, each loading one embedded file by its address.
+  const std::regex face(R"(@font-face\{([^}]*)\})");
+  EXPECT_EQ(css.rfind("@font-face{", 0), 0u) << "the style sheet does not open with its fonts";
+  std::map<std::string, int> per_family;
+  std::set<std::string> loaded;
+  for (auto it = std::sregex_iterator(css.begin(), css.end(), face); it != std::sregex_iterator();
+       ++it) {
+    const std::string rule = (*it)[1];
+    SCOPED_TRACE(rule.substr(0, 160));
+    std::smatch family, url;
+    ASSERT_TRUE(std::regex_search(rule, family, std::regex(R"re(font-family:\s*"?([^;"]+)"?)re")));
+    ++per_family[family[1]];
+    EXPECT_NE(rule.find("font-display:swap"), std::string::npos);
+    EXPECT_NE(rule.find("font-style:normal"), std::string::npos);
+    ASSERT_TRUE(std::regex_search(
+        rule, url,
+        std::regex(R"(src:url\(/(assets/[^)]+\.woff2)\)\s*format\("woff2-variations"\))")))
+        << "not loaded from one embedded woff2 file";
+    EXPECT_TRUE(fonts.count(url[1])) << url[1] << " is not embedded";
+    loaded.insert(url[1]);
+    const std::string weight = family[1] == "JetBrains Mono Variable" ? "100 800" : "100 900";
+    EXPECT_NE(rule.find("font-weight:" + weight), std::string::npos);
+    EXPECT_EQ(rule.find("unicode-range") != std::string::npos,
+              family[1] == "Noto Sans JP Variable");
+  }
+  EXPECT_EQ(per_family, (std::map<std::string, int>{{"Inter Variable", 1},
+                                                    {"JetBrains Mono Variable", 1},
+                                                    {"Noto Sans JP Variable", 124}}));
+  EXPECT_EQ(loaded, fonts) << "every font file belongs to exactly one face";
+  EXPECT_EQ(count(css, std::regex(R"(url\(data:)")), 0) << "a font is inlined into the sheet";
+}
