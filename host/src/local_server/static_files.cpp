@@ -29,6 +29,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 24> mime_typ
     {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},
 }};
 
+}  // namespace
+
 std::string_view content_type_for(std::string_view name) {
   const auto slash = name.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
@@ -43,8 +45,6 @@ std::string_view content_type_for(std::string_view name) {
   }
   return "application/octet-stream";
 }
-
-}  // namespace
 
 HttpResponse serve_static(const HttpRequest& request) {
   std::string_view name = request.path();
