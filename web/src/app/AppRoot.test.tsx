@@ -2,8 +2,8 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { hostDefaultDocument } from "../board/testDocument";
-import { FakeEventSource, FakeHost } from "../store/testFakes";
+import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
+import { FakeEventSource, installFakeHost, type FakeHost } from "../store/testFakes";
 import { AppRoot } from "./AppRoot";
 
 vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));
@@ -28,15 +28,8 @@ async function settle() {
 }
 
 beforeEach(() => {
-  host = new FakeHost();
+  host = installFakeHost();
   host.reachable = false;
-  FakeEventSource.all = [];
-  vi.stubGlobal(
-    "fetch",
-    vi.fn((url: string, init?: RequestInit) => host.fetch(url, init)),
-  );
-  vi.stubGlobal("EventSource", FakeEventSource);
-  window.localStorage.clear();
 });
 
 afterEach(() => {

@@ -6,7 +6,7 @@ import { localDayKey, checkpointSession } from "../session";
 import { normalizeDocument } from "../document";
 import type { SessionRecord, StateDocument } from "../document/types";
 import { Board } from "./Board";
-import { hostDefaultDocument } from "./testDocument";
+import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { StateDocument, WidgetId } from "../document/types";
 import { recommendedBoardSize } from "./recommendedBoardSize";
-import { hostDefaultDocument } from "./testDocument";
+import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 
 const defaultSet: WidgetId[] = [
   "state",

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { hostDefaultDocument } from "../board/testDocument";
+import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 import { fallbackStateStorageKey, normalizeDocument } from "../document";
 import type { StateDocument } from "../document/types";
 import { StoreEngine, type StoreSnapshot } from "./storeEngine";
-import { FakeEventSource, FakeHost, type Json } from "./testFakes";
+import { FakeEventSource, installFakeHost, type FakeHost, type Json } from "./testFakes";
 
 vi.mock("../sound", () => ({
   ensureAudioContext: vi.fn(),
@@ -53,16 +53,9 @@ function usedDocument(stamp: number, note = ""): Json {
 beforeEach(() => {
   vi.useFakeTimers();
   vi.setSystemTime(start);
-  host = new FakeHost();
-  FakeEventSource.all = [];
-  vi.stubGlobal(
-    "fetch",
-    vi.fn((url: string, init?: RequestInit) => host.fetch(url, init)),
-  );
-  vi.stubGlobal("EventSource", FakeEventSource);
+  host = installFakeHost();
   Object.defineProperty(window.navigator, "language", { value: "ja-JP", configurable: true });
   Object.defineProperty(window.navigator, "languages", { value: ["ja-JP"], configurable: true });
-  window.localStorage.clear();
   vi.mocked(sound.ensureAudioContext).mockClear();
   vi.mocked(sound.playCompletionSound).mockClear();
   snapshots = [];

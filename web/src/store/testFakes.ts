@@ -1,5 +1,6 @@
 // Fakes of the host's state API and of the browser's event source for store tests.
-import { hostDefaultDocument } from "../board/testDocument";
+import { vi } from "vitest";
+import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 
 export type Json = Record<string, unknown>;
 
@@ -88,4 +89,20 @@ export class FakeEventSource {
   send(document: unknown) {
     this.onmessage?.({ data: JSON.stringify(document) } as MessageEvent<string>);
   }
+}
+
+/**
+ * A new fake host behind the page's fetch and EventSource, with an empty local storage;
+ * undo with vi.unstubAllGlobals().
+ */
+export function installFakeHost(): FakeHost {
+  const host = new FakeHost();
+  FakeEventSource.all = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn((url: string, init?: RequestInit) => host.fetch(url, init)),
+  );
+  vi.stubGlobal("EventSource", FakeEventSource);
+  window.localStorage.clear();
+  return host;
 }

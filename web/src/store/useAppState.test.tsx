@@ -2,8 +2,8 @@
 import { act, StrictMode, useEffect } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { hostDefaultDocument } from "../board/testDocument";
-import { FakeEventSource, FakeHost } from "./testFakes";
+import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
+import { FakeEventSource, installFakeHost, type FakeHost } from "./testFakes";
 import { useAppState, type AppStore } from "./useAppState";
 
 vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));
@@ -41,14 +41,7 @@ async function mount(readOnly: boolean) {
 beforeEach(() => {
   vi.useFakeTimers();
   vi.setSystemTime(start);
-  host = new FakeHost();
-  FakeEventSource.all = [];
-  vi.stubGlobal(
-    "fetch",
-    vi.fn((url: string, init?: RequestInit) => host.fetch(url, init)),
-  );
-  vi.stubGlobal("EventSource", FakeEventSource);
-  window.localStorage.clear();
+  host = installFakeHost();
 });
 
 afterEach(() => {
