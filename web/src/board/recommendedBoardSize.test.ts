@@ -1,19 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { StateDocument, WidgetId } from "../document/types";
+import {
+  allTwelveWidgets,
+  boardSizeCases,
+  defaultSetWithout,
+  defaultWidgetSet,
+} from "./boardSizeCases.fixture";
 import { recommendedBoardSize } from "./recommendedBoardSize";
 import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
-
-const defaultSet: WidgetId[] = [
-  "state",
-  "timer",
-  "message",
-  "offstream",
-  "note",
-  "session",
-  "today",
-  "streaks",
-];
-const allTwelve: WidgetId[] = [...defaultSet, "metric4", "metric5", "metric6", "metric7"];
 
 function documentWith(
   layout: string,
@@ -24,7 +18,7 @@ function documentWith(
   const doc = hostDefaultDocument() as unknown as StateDocument;
   const settings = doc.settings as unknown as Record<string, unknown>;
   settings.layout = layout;
-  settings.widgets = allTwelve.map((id) => ({ id, visible: visible.includes(id) }));
+  settings.widgets = allTwelveWidgets.map((id) => ({ id, visible: visible.includes(id) }));
   settings.streaks = Array.from({ length: items }, (_, i) => ({
     id: `item-${i}`,
     name: `Item ${i}`,
@@ -37,23 +31,8 @@ function documentWith(
   return doc;
 }
 
-const without = (id: WidgetId) => defaultSet.filter((w) => w !== id);
-
-// The worked table: [case, widgets, custom items, horizontal height, vertical height].
-const worked: [string, WidgetId[], number, number, number][] = [
-  ["default set, one item", defaultSet, 1, 212, 424],
-  ["default set, no item", defaultSet, 0, 212, 424],
-  ["default set, five items", defaultSet, 5, 252, 476],
-  ["default set without offstream, four items", without("offstream"), 4, 232, 452],
-  ["default set without message", without("message"), 1, 176, 332],
-  ["all twelve, one item", allTwelve, 1, 228, 536],
-  ["state, timer, session, today", ["state", "timer", "session", "today"], 1, 92, 216],
-  ["timer only", ["timer"], 1, 84, 92],
-  ["none", [], 1, 84, 84],
-];
-
 describe("recommendedBoardSize", () => {
-  it.each(worked)("%s", (_name, visible, items, horizontal, vertical) => {
+  it.each(boardSizeCases)("%s", (_name, visible, items, horizontal, vertical) => {
     expect(recommendedBoardSize(documentWith("horizontal", visible, items))).toEqual({
       width: 600,
       height: horizontal,
@@ -72,22 +51,22 @@ describe("recommendedBoardSize", () => {
   });
 
   it("sizes an unknown layout as horizontal", () => {
-    expect(recommendedBoardSize(documentWith("diagonal", defaultSet, 5)).width).toBe(600);
-    expect(recommendedBoardSize(documentWith("diagonal", defaultSet, 5)).height).toBe(252);
+    expect(recommendedBoardSize(documentWith("diagonal", defaultWidgetSet, 5)).width).toBe(600);
+    expect(recommendedBoardSize(documentWith("diagonal", defaultWidgetSet, 5)).height).toBe(252);
   });
 
   it("counts items only while a visible slot holds the custom items", () => {
-    const hiddenSlot = without("streaks");
+    const hiddenSlot = defaultSetWithout("streaks");
     // Five items with their slot hidden size like no items at all.
     expect(recommendedBoardSize(documentWith("horizontal", hiddenSlot, 5)).height).toBe(
       recommendedBoardSize(documentWith("horizontal", hiddenSlot, 0)).height,
     );
     // Without items and without off-stream, the supplement row is left out (vertical 424 - 38).
-    expect(recommendedBoardSize(documentWith("vertical", without("offstream"), 0)).height).toBe(
-      388,
-    );
+    expect(
+      recommendedBoardSize(documentWith("vertical", defaultSetWithout("offstream"), 0)).height,
+    ).toBe(388);
     // Hidden items do not count either.
-    const hiddenItems = documentWith("vertical", defaultSet, 5, (settings) => {
+    const hiddenItems = documentWith("vertical", defaultWidgetSet, 5, (settings) => {
       for (const item of settings.streaks as { visible: boolean }[]) item.visible = false;
     });
     expect(recommendedBoardSize(hiddenItems).height).toBe(424);
@@ -104,11 +83,11 @@ describe("recommendedBoardSize", () => {
         };
       });
     // streaks slot visible (week figure) but metric4 hidden: three metrics, no items.
-    expect(recommendedBoardSize(moved(defaultSet)).height).toBe(
+    expect(recommendedBoardSize(moved(defaultWidgetSet)).height).toBe(
       Math.ceil((2 + 48 + 90 + 92 + (28 + 54 + 20) + 38 + 80) / 4) * 4,
     );
     // metric4 visible too: the five items count again.
-    expect(recommendedBoardSize(moved([...defaultSet, "metric4"])).height).toBe(
+    expect(recommendedBoardSize(moved([...defaultWidgetSet, "metric4"])).height).toBe(
       Math.ceil((2 + 48 + 90 + 92 + (28 + 54 + 20) + 90 + 80) / 4) * 4,
     );
   });

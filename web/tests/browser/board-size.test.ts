@@ -1,5 +1,6 @@
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { allTwelveWidgets, boardSizeCases } from "../../src/board/boardSizeCases.fixture";
 import { recommendedBoardSize } from "../../src/board/recommendedBoardSize";
 import { normalizeDocument } from "../../src/document";
 import { localDayKey } from "../../src/session";
@@ -22,33 +23,10 @@ afterAll(async () => {
   await host?.stop();
 });
 
-const defaultSet = [
-  "state",
-  "timer",
-  "message",
-  "offstream",
-  "note",
-  "session",
-  "today",
-  "streaks",
-];
-const allTwelve = [...defaultSet, "metric4", "metric5", "metric6", "metric7"];
-const without = (id: string) => defaultSet.filter((w) => w !== id);
-
 // The sizing cases, each with everything its widgets can show: messages and note at their
 // length limits (the clamp holds them), off-stream time today and short custom items, the
 // kind the recommended size is made for.
-const cases: [string, string[], number][] = [
-  ["default set, one item", defaultSet, 1],
-  ["default set, no item", defaultSet, 0],
-  ["default set, five items", defaultSet, 5],
-  ["default set without offstream, four items", without("offstream"), 4],
-  ["default set without message", without("message"), 1],
-  ["all twelve, one item", allTwelve, 1],
-  ["state, timer, session, today", ["state", "timer", "session", "today"], 1],
-  ["timer only", ["timer"], 1],
-  ["none", [], 1],
-];
+const cases = boardSizeCases.map(([name, visible, items]) => [name, visible, items] as const);
 
 const longMessage = "集中しています。コメントは休憩中に読みます。".repeat(3).slice(0, 60);
 const longNote = "今日の目標：英単語百個と数学の問題集二章、それから過去問を一年分。"
@@ -69,7 +47,7 @@ function fullestDocument(layout: string, visible: string[], items: number): Json
     layout,
     note: longNote,
     messages: { study: longMessage, paused: longMessage, break: longMessage, idle: longMessage },
-    widgets: allTwelve.map((id) => ({ id, visible: visible.includes(id) })),
+    widgets: allTwelveWidgets.map((id) => ({ id, visible: visible.includes(id) })),
     streaks: Array.from({ length: items }, (_, i) => ({
       id: `item-${i}`,
       name: ["筋トレ", "読書", "英単語", "Anki", "音読"][i % 5],
