@@ -161,12 +161,9 @@ export class StoreEngine {
   // ---- write paths ----
 
   readonly update = (updater: DocumentUpdater): void => {
-    if (this.readOnly) return;
-    const shown = this.state;
-    if (!shown) return;
-    const next = updater(shown);
-    if (next === shown) return;
-    const stamp = this.nextStamp(shown);
+    const change = this.changeOfShown(updater);
+    if (!change) return;
+    const { next, stamp } = change;
     this.cancelEditTimer();
     // The waiting edit was shown, so `next` already carries it.
     this.waitingEdit = null;
@@ -174,12 +171,9 @@ export class StoreEngine {
   };
 
   readonly updateDeferred = (updater: DocumentUpdater): void => {
-    if (this.readOnly) return;
-    const shown = this.state;
-    if (!shown) return;
-    const next = updater(shown);
-    if (next === shown) return;
-    const stamp = this.nextStamp(shown);
+    const change = this.changeOfShown(updater);
+    if (!change) return;
+    const { next, stamp } = change;
     const edited = { ...next, updatedAt: stamp, settingsUpdatedAt: stamp };
     this.showDocument(edited);
     this.waitingEdit = edited;
@@ -187,8 +181,14 @@ export class StoreEngine {
     this.editTimer = setTimeout(this.flushWaitingEdit, editDelayMs);
   };
 
-  private nextStamp(shown: StateDocument): number {
-    return Math.max(Date.now(), updatedAtOf(shown) + 1);
+  /** The shown document after `updater` and the stamp it goes out with; null when nothing changes. */
+  private changeOfShown(updater: DocumentUpdater): { next: StateDocument; stamp: number } | null {
+    if (this.readOnly) return null;
+    const shown = this.state;
+    if (!shown) return null;
+    const next = updater(shown);
+    if (next === shown) return null;
+    return { next, stamp: Math.max(Date.now(), updatedAtOf(shown) + 1) };
   }
 
   private runSessionAction(change: SessionChange): void {
