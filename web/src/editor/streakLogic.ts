@@ -1,0 +1,147 @@
+import { streakDisplayName, streakDisplayUnit } from "../board/streakNames";
+import type { CustomItem, DayMode, Language, StateDocument } from "../document/types";
+import { localDayKey } from "../session";
+
+/** Weekday picker, Monday first; 0 is Sunday. */
+export const weekdayOptions: readonly { day: number; ja: string }[] = [
+  { day: 1, ja: "月" },
+  { day: 2, ja: "火" },
+  { day: 3, ja: "水" },
+  { day: 4, ja: "木" },
+  { day: 5, ja: "金" },
+  { day: 6, ja: "土" },
+  { day: 0, ja: "日" },
+];
+const englishWeekdayLetters = ["S", "M", "T", "W", "T", "F", "S"];
+
+export function weekdayLabel(day: number, language: Language): string {
+  if (language === "en") return englishWeekdayLetters[day] ?? "";
+  return weekdayOptions.find((option) => option.day === day)?.ja ?? "";
+}
+
+/** Japanese source texts, shown through `t`. */
+export const dayModeOptions: readonly { id: DayMode; label: string }[] = [
+  { id: "all", label: "毎日" },
+  { id: "weekdays", label: "平日のみ" },
+  { id: "weekends", label: "土日のみ" },
+  { id: "custom", label: "曜日を選ぶ" },
+];
+
+export const kindOptions: readonly { id: "days" | "count"; label: string }[] = [
+  { id: "days", label: "継続日数" },
+  { id: "count", label: "回数・数量" },
+];
+
+const defaultUnit = (language: Language) => (language === "en" ? "times" : "回");
+
+export function currentItem(items: readonly CustomItem[], selectedId: string | null) {
+  return items.find((item) => item.id === selectedId) ?? items[0] ?? null;
+}
+
+/** Text of an item's option in the item select. */
+export function itemOptionText(item: CustomItem, language: Language): string {
+  const name = streakDisplayName(item, language) || (language === "en" ? "Untitled" : "名称未設定");
+  if (item.kind !== "count") return `${name} (${language === "en" ? "Day count" : "継続日数"})`;
+  const raw = typeof item.count === "number" && Number.isFinite(item.count) ? item.count : 0;
+  const count = Math.max(0, Math.floor(raw));
+  const unit = streakDisplayUnit(item, language) || defaultUnit(language);
+  return `${name} (${language === "en" ? `${count} ${unit}` : `${count}${unit}`})`;
+}
+
+export function newItemId(
+  now: number,
+  crypto: { randomUUID?: () => string } | undefined = globalThis.crypto,
+): string {
+  if (crypto && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  return `item-${now}`;
+}
+
+export function newCustomItem(id: string, language: Language): CustomItem {
+  return {
+    id,
+    name: language === "en" ? "New item" : "新しい項目",
+    kind: "count",
+    count: 0,
+    unit: defaultUnit(language),
+    visible: true,
+  };
+}
+
+/** The members written when the kind changes; the other kind's members stay stored. */
+export function kindChange(
+  item: CustomItem,
+  kind: string,
+  language: Language,
+  now: number,
+): Partial<CustomItem> {
+  if (kind === "days") {
+    return {
+      kind: "days",
+      startedOn: item.startedOn ? item.startedOn : localDayKey(now),
+      dayMode: item.dayMode ? item.dayMode : "all",
+    };
+  }
+  return {
+    kind: "count",
+    count: item.count ?? 0,
+    unit: item.unit ? item.unit : defaultUnit(language),
+  };
+}
+
+/** The count field's text as a stored count: not a number gives 0, negatives rise to 0. */
+export function countFromInput(text: string): number {
+  if (text.trim() === "") return 0;
+  const value = Number(text);
+  if (!Number.isFinite(value)) return 0;
+  return Math.max(0, value);
+}
+
+export function toggledWeekdays(
+  included: readonly number[] | undefined,
+  day: number,
+  checked: boolean,
+): number[] {
+  const list = Array.isArray(included) ? included : [];
+  if (checked) return list.includes(day) ? [...list] : [...list, day];
+  return list.filter((entry) => entry !== day);
+}
+
+/** The item chosen after deleting one: the first other item of the list as it stood. */
+export function selectionAfterDelete(items: readonly CustomItem[], deletedId: string) {
+  return items.find((item) => item.id !== deletedId)?.id ?? null;
+}
+
+export function deleteButtonText(name: string, language: Language): string {
+  const trimmed = name.trim();
+  if (language === "en") return `Delete ${trimmed || "this item"}`;
+  return trimmed ? `${trimmed}を削除` : "この項目を削除";
+}
+
+export function deleteQuestion(name: string, language: Language): string {
+  const trimmed = name.trim();
+  if (language === "en") return `Delete “${trimmed || "this item"}”?`;
+  return `「${trimmed || "この項目"}」を削除しますか？`;
+}
+
+export function countAriaLabel(storedName: string | undefined, language: Language): string {
+  if (language === "en") return `Current value for ${storedName || "custom item"}`;
+  return `${storedName || "カスタム項目"}の現在の数`;
+}
+
+function withStreaks(
+  state: StateDocument,
+  change: (items: CustomItem[]) => CustomItem[],
+): StateDocument {
+  return { ...state, settings: { ...state.settings, streaks: change(state.settings.streaks) } };
+}
+
+export const withItemUpdated = (state: StateDocument, id: string, partial: Partial<CustomItem>) =>
+  withStreaks(state, (items) =>
+    items.map((item) => (item.id === id ? { ...item, ...partial } : item)),
+  );
+
+export const withItemAdded = (state: StateDocument, item: CustomItem) =>
+  withStreaks(state, (items) => [...items, item]);
+
+export const withItemRemoved = (state: StateDocument, id: string) =>
+  withStreaks(state, (items) => items.filter((item) => item.id !== id));
