@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 import { FakeEventSource, installFakeHost, type FakeHost } from "../store/testFakes";
-import { AppRoot } from "./AppRoot";
+import { App } from "./AppRoot";
 
 vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));
 
@@ -18,7 +18,7 @@ async function renderAt(address: string) {
   window.history.replaceState(null, "", address);
   container = document.createElement("div");
   root = createRoot(container);
-  await act(async () => root!.render(<AppRoot />));
+  await act(async () => root!.render(<App />));
 }
 
 async function settle() {

@@ -1,6 +1,8 @@
 import { Board } from "../board/Board";
+import { AppShell } from "../shell/AppShell";
 import { useAppState } from "../store/useAppState";
-import { AppShell } from "./AppShell";
+import { I18nProvider } from "../ui";
+import "../ui/tokens.css";
 import { detectOverlayView } from "./view";
 import "./app.css";
 
@@ -21,5 +23,9 @@ export function AppRoot() {
 }
 
 export function App() {
-  return <AppRoot />;
+  return (
+    <I18nProvider>
+      <AppRoot />
+    </I18nProvider>
+  );
 }

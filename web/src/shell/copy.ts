@@ -1,0 +1,60 @@
+export type CopyState = "idle" | "copied" | "failed";
+export type SizeField = "width" | "height";
+
+export const overlayUrl = "http://127.0.0.1:47831/overlay";
+export const copyFeedbackMilliseconds = 1800;
+
+async function copyThroughHost(path: string, init: RequestInit): Promise<boolean> {
+  try {
+    const response = await fetch(path, { method: "POST", ...init });
+    return response.ok;
+  } catch {
+    return false;
+  }
+}
+
+async function copyThroughClipboardApi(text: string): Promise<boolean> {
+  const writer = navigator.clipboard?.writeText;
+  if (typeof writer !== "function") return false;
+  try {
+    await writer.call(navigator.clipboard, text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function copyThroughTextArea(text: string): boolean {
+  const area = document.createElement("textarea");
+  area.value = text;
+  area.style.position = "fixed";
+  area.style.opacity = "0";
+  document.body.appendChild(area);
+  try {
+    area.select();
+    return document.execCommand("copy");
+  } catch {
+    return false;
+  } finally {
+    area.remove();
+  }
+}
+
+// The host's clipboard comes first; the browser's own ways cover a host that can't reach one.
+async function copyWithFallbacks(path: string, init: RequestInit, text: string): Promise<boolean> {
+  if (await copyThroughHost(path, init)) return true;
+  if (await copyThroughClipboardApi(text)) return true;
+  return copyThroughTextArea(text);
+}
+
+export function copyOverlayAddress(): Promise<boolean> {
+  return copyWithFallbacks("/api/copy-obs-url", {}, overlayUrl);
+}
+
+export function copySizeValue(value: number): Promise<boolean> {
+  return copyWithFallbacks(
+    "/api/copy-obs-size",
+    { headers: { "content-type": "application/json" }, body: JSON.stringify({ value }) },
+    String(value),
+  );
+}
