@@ -21,7 +21,7 @@ describe("joinClassNames", () => {
     [["a", "", "b"], "a b"],
     [["a", false, null, undefined, "c"], "a c"],
     [[false, ""], ""],
-  ])("%j gives %j", (names, joined) => {
+  ] satisfies [ClassNamePart[], string][])("%j gives %j", (names, joined) => {
     expect(joinClassNames(...names)).toBe(joined);
   });
 });
