@@ -1,0 +1,166 @@
+import type { Browser, Page } from "playwright-core";
+import { mkdirSync } from "node:fs";
+import { resolve } from "node:path";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { launchChromium } from "./support/chromium";
+import { hostOrigin, startHost, type RunningHost } from "./support/host";
+import { getDocument, putDocument, type Json } from "./board-pages";
+
+let host: RunningHost;
+let browser: Browser;
+let page: Page | undefined;
+let defaults: Json;
+
+beforeAll(async () => {
+  host = await startHost();
+  browser = await launchChromium();
+  defaults = await getDocument();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+beforeEach(async () => {
+  await page?.context().close();
+  page = undefined;
+  await putDocument(defaults);
+});
+
+/** The control window with the tour closed, switched to the board editor. */
+async function openEditor(
+  viewport = { width: 1120, height: 720 },
+  storage: Record<string, string> = {},
+): Promise<Page> {
+  const context = await browser.newContext({ locale: "ja-JP", viewport });
+  await context.addInitScript((seed) => {
+    if (!window.localStorage.getItem("marrowquint-guided-tour-v3")) {
+      window.localStorage.setItem("marrowquint-guided-tour-v3", "completed");
+      window.localStorage.setItem("marrowquint-interface-language", "ja");
+      for (const [key, value] of Object.entries(seed)) window.localStorage.setItem(key, value);
+    }
+  }, storage);
+  const opened = await context.newPage();
+  await opened.goto(`${hostOrigin}/`);
+  await opened.waitForSelector(".control-page", { timeout: 10_000 });
+  await opened.locator(".board-edit-button").click();
+  await opened.waitForSelector(".editor-page", { timeout: 5000 });
+  page = opened;
+  return opened;
+}
+
+async function hostDocumentWhere(check: (doc: Json) => boolean, what: string): Promise<Json> {
+  const deadline = Date.now() + 5000;
+  let doc = await getDocument();
+  while (!check(doc)) {
+    if (Date.now() > deadline) {
+      throw new Error(`host never stored ${what}; last settings ${JSON.stringify(doc.settings)}`);
+    }
+    await new Promise((done) => setTimeout(done, 50));
+    doc = await getDocument();
+  }
+  return doc;
+}
+
+const preview = (p: Page) => p.locator(".editor-canvas .board");
+
+describe("board editor on the real host", () => {
+  it("the preview follows a message edit at once and the host stores it after the debounce", async () => {
+    const p = await openEditor();
+    await p.getByRole("button", { name: "メッセージ", exact: true }).click();
+    await p.getByRole("button", { name: "学習中" }).click();
+    const field = p.getByLabel("学習中の表示文");
+    await field.fill("");
+    await field.pressSequentially("あと 10 分 ");
+    // The field keeps the blank being typed; the board and the store get the tidied text.
+    expect(await field.inputValue()).toBe("あと 10 分 ");
+    expect(await preview(p).locator(".board-message").textContent()).toBe("あと 10 分");
+    expect(await p.locator(".message-editor-footer small").textContent()).toBe("7/60文字");
+    const doc = await hostDocumentWhere(
+      (d) => d.settings.messages.study === "あと 10 分",
+      "the typed study message",
+    );
+    expect(doc.settings.messages.idle).toBe(defaults.settings.messages.idle);
+    // The chosen phase is a preview only: the session on the host stays idle.
+    expect(doc.session.phase).toBe("idle");
+    expect(await preview(p).locator(".board-timer").textContent()).toBe("30:00");
+
+    mkdirSync(resolve(import.meta.dirname, "../../../test-artifacts"), { recursive: true });
+    await p.screenshot({
+      path: resolve(import.meta.dirname, "../../../test-artifacts/board-editor-messages.png"),
+    });
+  });
+
+  it("a colour preset repaints the preview, rates the contrast and reaches the host", async () => {
+    const p = await openEditor();
+    await p.getByRole("button", { name: "レイアウト", exact: true }).click();
+    const figure = p.locator(".color-accessibility-row p > span").first();
+    await p.getByRole("button", { name: "ライト" }).click();
+    expect(await figure.textContent()).toBe("4.9:1 · AA");
+    const background = await preview(p).evaluate((el) => getComputedStyle(el).backgroundColor);
+    expect(background).toBe("rgba(255, 255, 255, 0.82)");
+    await hostDocumentWhere(
+      (d) => d.settings.colorPreset === "light" && d.settings.background === "#ffffff",
+      "the light preset",
+    );
+    await p.getByLabel("背景の不透明度").fill("40");
+    expect(await figure.textContent()).toBe("1.3:1 · AA未満");
+    expect(await figure.evaluate((el) => el.classList.contains("contrast-warning"))).toBe(true);
+    expect(await p.locator(".color-preset-group .active").textContent()).toBe("カスタム");
+    await p.screenshot({
+      path: resolve(import.meta.dirname, "../../../test-artifacts/board-editor-colours.png"),
+    });
+    await p.getByRole("button", { name: "初期設定に戻す" }).click();
+    const doc = await hostDocumentWhere(
+      (d) => d.settings.colorPreset === "dark" && d.settings.backgroundOpacity === 0.78,
+      "the restored defaults",
+    );
+    expect(doc.settings).toMatchObject({ secondaryTextColor: "#a3a3a3", layout: "horizontal" });
+  });
+
+  it("a new custom item shows on the preview board and in the host's document", async () => {
+    const p = await openEditor();
+    await p.getByRole("button", { name: "＋ 追加" }).click();
+    const name = p.locator(".streak-core-fields input");
+    await name.fill("読書");
+    await p.getByLabel("読書の現在の数").fill("3");
+    await p.locator(".count-fields input[type=text]").fill("冊");
+    await expect
+      .poll(() => preview(p).locator(".board-streak").allTextContents())
+      .toEqual(expect.arrayContaining([expect.stringContaining("3冊")]));
+    const doc = await hostDocumentWhere(
+      (d) => d.settings.streaks.some((item: Json) => item.name === "読書" && item.count === 3),
+      "the new item",
+    );
+    expect(doc.settings.streaks.at(-1)).toMatchObject({ kind: "count", unit: "冊", visible: true });
+  });
+
+  it("below 1120 px the preview hides behind a toggle whose choice the next visit keeps", async () => {
+    const p = await openEditor({ width: 900, height: 720 });
+    expect(await p.locator(".editor-preview-panel").count()).toBe(0);
+    expect(await p.evaluate(() => localStorage.getItem("marrowquint-editor-preview"))).toBe(
+      "closed",
+    );
+    await p.getByRole("button", { name: "プレビューを表示" }).click();
+    expect(await p.locator(".editor-preview-panel").count()).toBe(1);
+    expect(await p.evaluate(() => localStorage.getItem("marrowquint-editor-preview"))).toBe("open");
+    // One column: the preview sits above the inspector.
+    const panel = (await p.locator(".editor-preview-panel").boundingBox())!;
+    const inspector = (await p.locator(".inspector").boundingBox())!;
+    expect(inspector.y).toBeGreaterThan(panel.y + panel.height - 1);
+
+    await p.setViewportSize({ width: 1200, height: 720 });
+    await p.waitForFunction(() => !document.querySelector(".preview-toggle-button"));
+    const wideInspector = (await p.locator(".inspector").boundingBox())!;
+    const widePanel = (await p.locator(".editor-preview-panel").boundingBox())!;
+    expect(wideInspector.x).toBeGreaterThan(widePanel.x + widePanel.width);
+    expect(wideInspector.width).toBeCloseTo(360, 0);
+
+    await p.setViewportSize({ width: 900, height: 720 });
+    await p.getByRole("button", { name: "プレビューを閉じる" }).click();
+    await p.locator(".wordmark").click();
+    await p.locator(".board-edit-button").click();
+    expect(await p.locator(".editor-preview-panel").count()).toBe(0);
+  });
+});
