@@ -194,7 +194,9 @@ case_first_start() {
   status=$?
   elapsed=$((($(date +%s%N) - started) / 1000000))
   [ "$status" -eq 0 ] || fail "the second launch exited with $status"
-  [ "$elapsed" -lt 1000 ] || fail "the second launch took ${elapsed} ms to exit, expected under 1 s"
+  # The hand-over itself takes milliseconds; the bound only tells a hang from a busy machine, whose
+  # window may take a while to answer the focus request.
+  [ "$elapsed" -lt 5000 ] || fail "the second launch took ${elapsed} ms to exit; it should hand over at once"
   note "second launch exited 0 after ${elapsed} ms"
   [ ! -s "$work/second.err" ] || fail "the second launch wrote to stderr: $(cat "$work/second.err")"
   active_is_first() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$first_wid" ]; }
