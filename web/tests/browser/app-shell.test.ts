@@ -1,28 +1,17 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "./support/chromium";
-import { hostOrigin, startHost, type RunningHost } from "./support/host";
+import type { BrowserContext, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { hostOrigin } from "./support/host";
+import { hostAndBrowser } from "./support/hostAndBrowser";
+import { openControlWindow as openWindow, tourStorageKey as tourKey } from "./support/pages";
 
 const artifacts = join(import.meta.dirname, "../../../test-artifacts");
-const tourKey = "marrowquint-guided-tour-v3";
 
-let host: RunningHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  // Without a display the host's clipboard command fails, so the copy routes answer 500.
-  delete process.env.DISPLAY;
-  delete process.env.WAYLAND_DISPLAY;
-  host = await startHost();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+// Without a display the host's clipboard command fails, so the copy routes answer 500.
+delete process.env.DISPLAY;
+delete process.env.WAYLAND_DISPLAY;
+const running = hostAndBrowser();
 
 interface Opened {
   context: BrowserContext;
@@ -31,19 +20,8 @@ interface Opened {
 
 /** A fresh browser profile on the control window; `tourDone` marks the tour as already closed. */
 async function openControlWindow({ tourDone = true } = {}): Promise<Opened> {
-  const context = await browser.newContext({
-    locale: "ja-JP",
-    viewport: { width: 1120, height: 720 },
-  });
-  if (tourDone) {
-    await context.addInitScript((key) => {
-      if (!localStorage.getItem(key)) localStorage.setItem(key, "completed");
-    }, tourKey);
-  }
-  const page = await context.newPage();
-  await page.goto(`${hostOrigin}/`);
-  await page.waitForSelector(".app-shell .app-header", { timeout: 10_000 });
-  return { context, page };
+  const page = await openWindow(running.browser, { tourDone, ready: ".app-shell .app-header" });
+  return { context: page.context(), page };
 }
 
 const stored = (page: Page, key: string) =>

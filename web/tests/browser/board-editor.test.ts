@@ -1,25 +1,17 @@
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { mkdirSync } from "node:fs";
 import { resolve } from "node:path";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { launchChromium } from "./support/chromium";
-import { hostOrigin, startHost, type RunningHost } from "./support/host";
-import { getDocument, putDocument, type Json } from "./board-pages";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { getDocument, hostDocumentWhere, putDocument, type Json } from "./support/documents";
+import { hostAndBrowser } from "./support/hostAndBrowser";
+import { openControlWindow } from "./support/pages";
 
-let host: RunningHost;
-let browser: Browser;
+const running = hostAndBrowser();
 let page: Page | undefined;
 let defaults: Json;
 
 beforeAll(async () => {
-  host = await startHost();
-  browser = await launchChromium();
   defaults = await getDocument();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
 });
 
 beforeEach(async () => {
@@ -33,34 +25,11 @@ async function openEditor(
   viewport = { width: 1120, height: 720 },
   storage: Record<string, string> = {},
 ): Promise<Page> {
-  const context = await browser.newContext({ locale: "ja-JP", viewport });
-  await context.addInitScript((seed) => {
-    if (!window.localStorage.getItem("marrowquint-guided-tour-v3")) {
-      window.localStorage.setItem("marrowquint-guided-tour-v3", "completed");
-      window.localStorage.setItem("marrowquint-interface-language", "ja");
-      for (const [key, value] of Object.entries(seed)) window.localStorage.setItem(key, value);
-    }
-  }, storage);
-  const opened = await context.newPage();
-  await opened.goto(`${hostOrigin}/`);
-  await opened.waitForSelector(".control-page", { timeout: 10_000 });
+  const opened = await openControlWindow(running.browser, { language: "ja", viewport, storage });
   await opened.locator(".board-edit-button").click();
   await opened.waitForSelector(".editor-page", { timeout: 5000 });
   page = opened;
   return opened;
-}
-
-async function hostDocumentWhere(check: (doc: Json) => boolean, what: string): Promise<Json> {
-  const deadline = Date.now() + 5000;
-  let doc = await getDocument();
-  while (!check(doc)) {
-    if (Date.now() > deadline) {
-      throw new Error(`host never stored ${what}; last settings ${JSON.stringify(doc.settings)}`);
-    }
-    await new Promise((done) => setTimeout(done, 50));
-    doc = await getDocument();
-  }
-  return doc;
 }
 
 const preview = (p: Page) => p.locator(".editor-canvas .board");
@@ -80,6 +49,7 @@ describe("board editor on the real host", () => {
     const doc = await hostDocumentWhere(
       (d) => d.settings.messages.study === "あと 10 分",
       "the typed study message",
+      "settings",
     );
     expect(doc.settings.messages.idle).toBe(defaults.settings.messages.idle);
     // The chosen phase is a preview only: the session on the host stays idle.
@@ -103,6 +73,7 @@ describe("board editor on the real host", () => {
     await hostDocumentWhere(
       (d) => d.settings.colorPreset === "light" && d.settings.background === "#ffffff",
       "the light preset",
+      "settings",
     );
     await p.getByLabel("背景の不透明度").fill("40");
     expect(await figure.textContent()).toBe("1.3:1 · AA未満");
@@ -115,6 +86,7 @@ describe("board editor on the real host", () => {
     const doc = await hostDocumentWhere(
       (d) => d.settings.colorPreset === "dark" && d.settings.backgroundOpacity === 0.78,
       "the restored defaults",
+      "settings",
     );
     expect(doc.settings).toMatchObject({ secondaryTextColor: "#a3a3a3", layout: "horizontal" });
   });
@@ -132,6 +104,7 @@ describe("board editor on the real host", () => {
     const doc = await hostDocumentWhere(
       (d) => d.settings.streaks.some((item: Json) => item.name === "読書" && item.count === 3),
       "the new item",
+      "settings",
     );
     expect(doc.settings.streaks.at(-1)).toMatchObject({ kind: "count", unit: "冊", visible: true });
   });

@@ -1,26 +1,17 @@
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { allTwelveWidgets, boardSizeCases } from "../../src/board/boardSizeCases.fixture";
 import { recommendedBoardSize } from "../../src/board/recommendedBoardSize";
 import { normalizeDocument } from "../../src/document";
 import { localDayKey } from "../../src/session";
-import { launchChromium } from "./support/chromium";
-import { startHost, type RunningHost } from "./support/host";
-import { getDocument, openOverlay, putDocument, type Json } from "./board-pages";
+import { hostAndBrowser } from "./support/hostAndBrowser";
+import { getDocument, putDocument, type Json } from "./support/documents";
+import { openOverlay } from "./support/pages";
 
-let host: RunningHost;
-let browser: Browser;
+const running = hostAndBrowser();
 let hostDefault: Json;
 
 beforeAll(async () => {
-  host = await startHost();
-  browser = await launchChromium();
   hostDefault = await getDocument();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
 });
 
 // The sizing cases, each with everything its widgets can show: messages and note at their
@@ -69,7 +60,7 @@ describe("recommended Browser Source size", () => {
       const stored = await putDocument(fullestDocument(layout, visible, items));
       const recommended = recommendedBoardSize(normalizeDocument(stored));
       expect(recommended.width).toBe(width);
-      const page = await openOverlay(browser, "/overlay", { width, height: 800 });
+      const page = await openOverlay(running.browser, "/overlay", { width, height: 800 });
       try {
         const measured = await page.locator(".board").evaluate((board) => {
           const rect = board.getBoundingClientRect();

@@ -1,57 +1,17 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { resolve } from "node:path";
-import { launchChromium } from "./support/chromium";
-import { hostOrigin, startHost, type RunningHost } from "./support/host";
-import { getDocument, putDocument, type Json } from "./board-pages";
+import { getDocument, hostDocumentWhere, putDocument, type Json } from "./support/documents";
+import { hostAndBrowser } from "./support/hostAndBrowser";
+import { openControlWindow } from "./support/pages";
 
-let host: RunningHost;
-let browser: Browser;
+const running = hostAndBrowser();
 let page: Page;
 let defaults: Json;
 
 beforeAll(async () => {
-  host = await startHost();
-  browser = await launchChromium();
   defaults = await getDocument();
 });
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-/** A control window with the tour already closed, so the page itself takes the clicks. */
-async function openControlWindow(language: "ja" | "en" = "ja"): Promise<Page> {
-  const context = await browser.newContext({
-    locale: language === "ja" ? "ja-JP" : "en-US",
-    viewport: { width: 1120, height: 720 },
-  });
-  await context.addInitScript((uiLanguage) => {
-    if (!window.localStorage.getItem("marrowquint-guided-tour-v3")) {
-      window.localStorage.setItem("marrowquint-guided-tour-v3", "completed");
-      window.localStorage.setItem("marrowquint-interface-language", uiLanguage);
-    }
-  }, language);
-  const opened = await context.newPage();
-  await opened.goto(`${hostOrigin}/`);
-  await opened.waitForSelector(".control-page", { timeout: 10_000 });
-  return opened;
-}
-
-/** Waits until the host's stored document satisfies `check`; fails with the last document seen. */
-async function hostDocumentWhere(check: (doc: Json) => boolean, what: string): Promise<Json> {
-  const deadline = Date.now() + 5000;
-  let doc = await getDocument();
-  while (!check(doc)) {
-    if (Date.now() > deadline) {
-      throw new Error(`host never stored ${what}; last session ${JSON.stringify(doc.session)}`);
-    }
-    await new Promise((done) => setTimeout(done, 50));
-    doc = await getDocument();
-  }
-  return doc;
-}
 
 const phaseButton = (name: string) =>
   page.locator(".phase-switch .phase-select-button", { hasText: name });
@@ -64,7 +24,7 @@ beforeEach(async () => {
 
 describe("control page on the real host", () => {
   it("saves every phase change at once and shows the live session", async () => {
-    page = await openControlWindow();
+    page = await openControlWindow(running.browser, { language: "ja" });
     expect(await page.locator(".phase-summary h1").textContent()).toBe("待機中");
     await phaseButton("学習").click();
     let doc = await hostDocumentWhere((d) => d.session.phase === "study", "a study phase");
@@ -91,7 +51,7 @@ describe("control page on the real host", () => {
   });
 
   it("saves a typed phase length after the edit delay", async () => {
-    page = await openControlWindow();
+    page = await openControlWindow(running.browser, { language: "ja" });
     await page.locator(".timer-settings-panel summary").click();
     const study = page.getByRole("textbox", { name: "学習 時間、分、秒" });
     await study.click();
@@ -114,7 +74,7 @@ describe("control page on the real host", () => {
   });
 
   it("adds off-stream time through the form and leaves invalid minutes to the browser", async () => {
-    page = await openControlWindow();
+    page = await openControlWindow(running.browser, { language: "ja" });
     await page.locator(".offstream-panel summary").click();
     const hours = page.getByRole("spinbutton", { name: "配信外学習の時間" });
     const minutes = page.getByRole("spinbutton", { name: "配信外学習の分" });
@@ -167,7 +127,7 @@ describe("control page on the real host", () => {
         dailySeconds: { [day]: 3900 },
       },
     });
-    page = await openControlWindow();
+    page = await openControlWindow(running.browser, { language: "ja" });
     const figures = page.locator(".session-stat-row strong");
     expect(await figures.allTextContents()).toEqual(["1時間5分", "1時間5分", "1時間5分"]);
     await page.locator(".app-settings summary").click();

@@ -1,25 +1,13 @@
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "./support/chromium";
-import { startHost, type RunningHost } from "./support/host";
-import { getDocument, openOverlay, openPage, putDocument } from "./board-pages";
+import { describe, expect, it } from "vitest";
+import { hostAndBrowser } from "./support/hostAndBrowser";
+import { getDocument, putDocument } from "./support/documents";
+import { openOverlay, openPage } from "./support/pages";
 
-let host: RunningHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startHost();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+const running = hostAndBrowser();
 
 /** Alpha values of the screenshot's pixels in one column, read back through a canvas. */
 async function alphaColumn(png: Buffer, x: number, ys: number[]): Promise<number[]> {
-  const page = await browser.newPage();
+  const page = await running.browser.newPage();
   try {
     return await page.evaluate(
       async ({ data, x, ys }) => {
@@ -42,7 +30,7 @@ async function alphaColumn(png: Buffer, x: number, ys: number[]): Promise<number
 
 describe("overlay view", () => {
   it("shows the board of the host's default document", async () => {
-    const page = await openOverlay(browser);
+    const page = await openOverlay(running.browser);
     try {
       const board = page.locator(".overlay-root > .board");
       const classes = (await board.getAttribute("class"))!.split(" ");
@@ -75,7 +63,7 @@ describe("overlay view", () => {
   });
 
   it("leaves the page transparent below the board and never scrolls", async () => {
-    const page = await openOverlay(browser, "/overlay", { width: 600, height: 400 });
+    const page = await openOverlay(running.browser, "/overlay", { width: 600, height: 400 });
     try {
       const box = (await page.locator(".board").boundingBox())!;
       expect(box.height).toBeLessThan(300);
@@ -101,7 +89,7 @@ describe("overlay view", () => {
   });
 
   it("shows a document that another client stores, without a reload", async () => {
-    const page = await openOverlay(browser);
+    const page = await openOverlay(running.browser);
     try {
       const doc = await getDocument();
       doc.settings.note = "今日は英単語を100個";
@@ -116,7 +104,7 @@ describe("overlay view", () => {
   });
 
   it("counts a running study phase down by its own clock", async () => {
-    const page = await openOverlay(browser);
+    const page = await openOverlay(running.browser);
     try {
       const doc = await getDocument();
       doc.settings.language = "en";
@@ -160,7 +148,7 @@ describe("overlay view", () => {
   it.each(["/overlay?view=x", "/?view=overlay", "/?view=overlay&view=x"])(
     "%s gives the overlay view",
     async (path) => {
-      const page = await openOverlay(browser, path);
+      const page = await openOverlay(running.browser, path);
       try {
         expect(await page.locator(".app-shell").count()).toBe(0);
       } finally {
@@ -172,7 +160,7 @@ describe("overlay view", () => {
   it.each(["/", "/overlay/", "/?view=Overlay", "/Overlay"])(
     "%s gives the control window",
     async (path) => {
-      const page = await openPage(browser, path);
+      const page = await openPage(running.browser, path);
       try {
         await page.waitForSelector(".app-shell", { timeout: 10_000 });
         expect(await page.locator(".overlay-root").count()).toBe(0);
