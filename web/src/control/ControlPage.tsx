@@ -14,7 +14,7 @@ import type { PatchSettings, SetIntervalDuration } from "../shell/callbacks";
 import type { StoreActions } from "../store/storeEngine";
 import { Button, IconButton, joinClassNames, Select, useI18n } from "../ui";
 import { DurationInput } from "./DurationInput";
-import { BoardIcon, DisclosureIcon, PauseGlyph, PlayGlyph, SpeakerIcon } from "./icons";
+import { BoardIcon, DisclosureIcon, PauseGlyph, PlayGlyph, SpeakerIcon } from "../ui/icons";
 import { offstreamSecondsOf } from "./offstream";
 import "./control-page.css";
 

@@ -23,7 +23,7 @@ import {
   type CopyState,
   type SizeField,
 } from "./copy";
-import { SlidersIcon, ObsLogo } from "./icons";
+import { SlidersIcon, ObsLogo } from "../ui/icons";
 import { ObsDialog } from "./ObsDialog";
 import "./shell.css";
 

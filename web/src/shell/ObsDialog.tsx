@@ -4,7 +4,7 @@ import type { Language } from "../document/types";
 import { Button, IconButton, useI18n } from "../ui";
 import type { SizeCopyState } from "./AppShell";
 import { overlayUrl, type CopyState, type SizeField } from "./copy";
-import { CopyIndicator, ObsLogo } from "./icons";
+import { CopyIndicator, ObsLogo } from "../ui/icons";
 
 export interface ObsDialogProps {
   open: boolean;
