@@ -44,8 +44,8 @@ describe("englishTexts", () => {
     }
   });
 
-  it("translates every text that the frame and the tour pass to t", () => {
-    const literals = translatedLiterals(["shell", "tour"]);
+  it("translates every text that the frame, the tour, the control page and the board editor pass to t", () => {
+    const literals = translatedLiterals(["shell", "tour", "control", "editor"]);
     expect(literals.length).toBeGreaterThan(20);
     const missing = literals.filter((text) => !Object.hasOwn(englishTexts, text));
     expect(missing).toEqual([]);
