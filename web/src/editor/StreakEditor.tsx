@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { streakDisplayName } from "../board/streakNames";
 import { customItemNameMaxLength, customItemUnitMaxLength } from "../document";
 import type { CustomItem, DayMode, StateDocument } from "../document/types";
@@ -29,6 +29,26 @@ import {
 export interface StreakEditorProps {
   state: StateDocument;
   patchState: PatchState;
+}
+
+/** A small labelled field of the item editor. */
+function CompactField({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <label className="compact-field">
+      <span>{label}</span>
+      {children}
+    </label>
+  );
+}
+
+/** The choices of a select, each shown in the UI language. */
+function TranslatedOptions({ options }: { options: readonly { id: string; label: string }[] }) {
+  const { t } = useI18n();
+  return options.map((option) => (
+    <option key={option.id} value={option.id}>
+      {t(option.label)}
+    </option>
+  ));
 }
 
 export function StreakEditor({ state, patchState }: StreakEditorProps) {
@@ -107,38 +127,31 @@ export function StreakEditor({ state, patchState }: StreakEditorProps) {
 
           <div className="streak-field-group">
             <div className="streak-core-fields">
-              <label className="compact-field">
-                <span>{t("項目名")}</span>
+              <CompactField label={t("項目名")}>
                 <input
                   type="text"
                   maxLength={customItemNameMaxLength}
                   value={displayName}
                   onChange={(event) => updateSelectedItem({ name: event.target.value })}
                 />
-              </label>
-              <label className="compact-field">
-                <span>{t("種類")}</span>
+              </CompactField>
+              <CompactField label={t("種類")}>
                 <Select
                   value={item.kind ?? "days"}
                   onChange={(event) =>
                     updateSelectedItem(kindChange(item, event.target.value, language, Date.now()))
                   }
                 >
-                  {kindOptions.map((option) => (
-                    <option key={option.id} value={option.id}>
-                      {t(option.label)}
-                    </option>
-                  ))}
+                  <TranslatedOptions options={kindOptions} />
                 </Select>
-              </label>
+              </CompactField>
             </div>
           </div>
 
           <div className="streak-field-group">
             {isCount ? (
               <div className="count-fields">
-                <label className="compact-field">
-                  <span>{t("現在の数")}</span>
+                <CompactField label={t("現在の数")}>
                   <input
                     type="number"
                     min="0"
@@ -149,9 +162,8 @@ export function StreakEditor({ state, patchState }: StreakEditorProps) {
                       updateSelectedItem({ count: countFromInput(event.target.value) })
                     }
                   />
-                </label>
-                <label className="compact-field">
-                  <span>{t("単位")}</span>
+                </CompactField>
+                <CompactField label={t("単位")}>
                   <input
                     type="text"
                     maxLength={customItemUnitMaxLength}
@@ -159,34 +171,28 @@ export function StreakEditor({ state, patchState }: StreakEditorProps) {
                     value={item.unit ?? ""}
                     onChange={(event) => updateSelectedItem({ unit: event.target.value })}
                   />
-                </label>
+                </CompactField>
               </div>
             ) : (
               <>
                 <div className="streak-day-fields">
-                  <label className="compact-field">
-                    <span>{t("開始日")}</span>
+                  <CompactField label={t("開始日")}>
                     <input
                       type="date"
                       value={item.startedOn ?? ""}
                       onChange={(event) => updateSelectedItem({ startedOn: event.target.value })}
                     />
-                  </label>
-                  <label className="compact-field">
-                    <span>{t("数える日")}</span>
+                  </CompactField>
+                  <CompactField label={t("数える日")}>
                     <Select
                       value={dayMode}
                       onChange={(event) =>
                         updateSelectedItem({ dayMode: event.target.value as DayMode })
                       }
                     >
-                      {dayModeOptions.map((option) => (
-                        <option key={option.id} value={option.id}>
-                          {t(option.label)}
-                        </option>
-                      ))}
+                      <TranslatedOptions options={dayModeOptions} />
                     </Select>
-                  </label>
+                  </CompactField>
                 </div>
                 {dayMode === "custom" ? (
                   <div className="weekday-picker" aria-label={t("数える曜日")}>

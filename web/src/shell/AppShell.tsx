@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { recommendedBoardSize } from "../board/recommendedBoardSize";
 import { ControlPage } from "../control/ControlPage";
 import type { Settings } from "../document/types";
@@ -11,6 +11,7 @@ import {
   SegmentedControl,
   SegmentedOption,
   Select,
+  joinClassNames,
   readStoredTheme,
   useI18n,
   writeTheme,
@@ -46,6 +47,24 @@ function tourNotYetClosed(): boolean {
 
 function scrollToTop() {
   window.scrollTo({ top: 0, left: 0, behavior: "instant" });
+}
+
+/** One labelled row of the settings popover. */
+function SettingsGroup({
+  label,
+  className,
+  children,
+}: {
+  label: string;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <div className={joinClassNames("app-settings-group", className)}>
+      <span>{label}</span>
+      {children}
+    </div>
+  );
 }
 
 export function AppShell({ store }: { store: AppStore }) {
@@ -182,8 +201,7 @@ export function AppShell({ store }: { store: AppStore }) {
                 <div className="app-settings-heading">
                   <strong>{t("アプリ設定")}</strong>
                 </div>
-                <div className="app-settings-group">
-                  <span>{t("操作画面のテーマ")}</span>
+                <SettingsGroup label={t("操作画面のテーマ")}>
                   <SegmentedControl className="theme-options" label={t("操作画面のテーマ")}>
                     <SegmentedOption selected={!darkTheme} onSelect={() => setDarkTheme(false)}>
                       {t("ライト")}
@@ -192,9 +210,8 @@ export function AppShell({ store }: { store: AppStore }) {
                       {t("ダーク")}
                     </SegmentedOption>
                   </SegmentedControl>
-                </div>
-                <div className="app-settings-group">
-                  <span>{t("操作画面の言語")}</span>
+                </SettingsGroup>
+                <SettingsGroup label={t("操作画面の言語")}>
                   <Select
                     selectSize="sm"
                     aria-label={t("操作画面の言語")}
@@ -204,9 +221,8 @@ export function AppShell({ store }: { store: AppStore }) {
                     <option value="ja">{t("日本語")}</option>
                     <option value="en">English</option>
                   </Select>
-                </div>
-                <div className="app-settings-group">
-                  <span>{t("ヘルプ")}</span>
+                </SettingsGroup>
+                <SettingsGroup label={t("ヘルプ")}>
                   <Button
                     variant="plain"
                     size="auto"
@@ -215,9 +231,8 @@ export function AppShell({ store }: { store: AppStore }) {
                   >
                     {t("この画面の使い方")}
                   </Button>
-                </div>
-                <div className="app-settings-group app-support-group">
-                  <span>{t("開発支援")}</span>
+                </SettingsGroup>
+                <SettingsGroup label={t("開発支援")} className="app-support-group">
                   <Button
                     variant="plain"
                     size="auto"
@@ -228,7 +243,7 @@ export function AppShell({ store }: { store: AppStore }) {
                     <span>{t("開発を支援")}</span>
                     <small>{t("近日公開")}</small>
                   </Button>
-                </div>
+                </SettingsGroup>
               </div>
             </details>
           </div>
