@@ -149,6 +149,20 @@ describe("checkpointSession", () => {
     expect(checkpointSession(session, now)).toBe(session);
   });
 
+  it.each([0, null, undefined, "1700000000000"])(
+    "credits nothing to a tracked study whose credited instant is %j, and counts from now on",
+    (instant) => {
+      const session = { ...running, lastCheckpointAt: instant } as unknown as SessionRecord;
+      const result = checkpointSession(session, t);
+      expect(result).toMatchObject({
+        lastCheckpointAt: t,
+        sessionSeconds: 100,
+        totalSeconds: 1000,
+      });
+      expect(checkpointSession(result, t + 20_000).totalSeconds).toBe(1020);
+    },
+  );
+
   it("credits a study whose end has passed up to now", () => {
     const result = checkpointSession({ ...running, phaseEndsAt: t + 1_000 }, t + 120_000);
     expect(result.sessionSeconds).toBe(220);

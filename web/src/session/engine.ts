@@ -84,6 +84,9 @@ export function checkpointSession(session: SessionRecord, now: number = Date.now
 
   if (record.phase !== "study" || record.tracking !== true) return record;
   const last = secondsOf(record.lastCheckpointAt);
+  // A tracked study with no credited instant (a document this page did not write) starts counting
+  // now: crediting from the epoch would add decades to every total.
+  if (last <= 0) return { ...record, lastCheckpointAt: now };
   const credited = Math.max(0, Math.floor((now - last) / 1000));
   if (credited === 0) return record;
   const daily = record.dailySeconds ?? {};
