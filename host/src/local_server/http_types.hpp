@@ -24,7 +24,7 @@ struct HttpRequest {
 
   // First occurrence of a header, matched without regard to case; nullptr when absent.
   const std::string* header(std::string_view name) const;
-  // The target without its query.
+  // The path of the target, without its query (also for an absolute-form target).
   std::string_view path() const;
 };
 

@@ -75,6 +75,37 @@ TEST_F(Server, OtherPathsAndMethodsGoToTheFallback) {
   EXPECT_EQ(*with_query.header("content-type"), "application/json");
 }
 
+TEST_F(Server, AbsoluteFormTargetsAreRoutedByTheirPath) {
+  struct Case {
+    const char* method;
+    const char* target;
+    int status;
+    const char* content_type;  // nullptr: none expected
+  };
+  const Case cases[] = {
+      {"GET", "http://127.0.0.1:47831/api/state", 200, "application/json"},
+      {"GET", "http://localhost:47831/api/state?view=overlay", 200, "application/json"},
+      {"HEAD", "HTTP://127.0.0.1:47831/api/state", 200, "application/json"},
+      {"POST", "http://127.0.0.1:47831/api/state", 405, nullptr},
+      {"GET", "http://127.0.0.1:47831/api/state/", 200, "text/html"},
+      {"GET", "http://127.0.0.1:47831", 200, "text/html"},
+      {"GET", "http://127.0.0.1:47831?view=overlay", 200, "text/html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target);
+    RequestOptions options;
+    options.head = std::string_view(c.method) == "HEAD";
+    auto r = http_request(c.method, c.target, {}, "", options);
+    EXPECT_EQ(r.status, c.status) << describe(r);
+    if (c.content_type) {
+      ASSERT_NE(r.header("content-type"), nullptr) << describe(r);
+      EXPECT_EQ(*r.header("content-type"), c.content_type);
+    } else {
+      EXPECT_EQ(r.header("content-type"), nullptr) << describe(r);
+    }
+  }
+}
+
 TEST_F(Server, HeadAnswersLikeGetWithoutBody) {
   HttpConnection c;
   ASSERT_TRUE(c.connect());
