@@ -93,6 +93,18 @@ TEST(CompactJson, ParseFaultsNameTheirPosition) {
   EXPECT_NE(parse_json_text(std::string(128, '[')).error.find("column 128"), std::string::npos);
 }
 
+// The fault goes out as text/plain; charset=utf-8, so it must be UTF-8 even when the input is not.
+TEST(CompactJson, ParseFaultsAreUtf8TextWhateverTheInput) {
+  for (const std::string text : {"[\"\xff\"]", "[\"\xc3(\"]", "[\"a\xe9b\"]", "\"\xed\xa0\x80\"",
+                                 "[\"\xf0\x9f\x98\"]", "\xfe"}) {
+    JsonParse parsed = parse_json_text(text);
+    ASSERT_FALSE(parsed.value) << text;
+    EXPECT_NO_THROW(to_compact_json(json(parsed.error))) << "not UTF-8: " << parsed.error;
+  }
+  // Valid text in the description is kept as it is.
+  EXPECT_NE(parse_json_text("[\"集").error.find("集"), std::string::npos);
+}
+
 TEST(CompactJson, WriterRefusesStringsThatAreNotUtf8) {
   json bad = json::object({{"note", std::string("\xff")}});
   EXPECT_THROW(to_compact_json(bad), std::invalid_argument);
