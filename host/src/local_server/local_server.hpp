@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "local_server/host_error.hpp"
+#include "platform/host_error.hpp"
 
 namespace quenlark {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
-#include "local_server/host_error.hpp"
+#include "platform/host_error.hpp"
 
 namespace quenlark {
 

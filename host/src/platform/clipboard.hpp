@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "local_server/host_error.hpp"
+#include "platform/host_error.hpp"
 
 namespace quenlark::platform {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "local_server/host_error.hpp"
 #include "platform/desktop/desktop_shell.hpp"
+#include "platform/host_error.hpp"
 
 namespace quenlark {
 
