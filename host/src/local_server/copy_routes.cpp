@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "local_server/server_address.hpp"
 #include "platform/clipboard.hpp"
 
 namespace quenlark {
 namespace {
 
-constexpr std::string_view overlay_address = "http://127.0.0.1:47831/overlay";
+const std::string overlay_address = server_origin + "/overlay";
 constexpr std::uint64_t smallest_size = 1;
 constexpr std::uint64_t largest_size = 100000;
 

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "local_server/server_address.hpp"
 
 namespace quenlark {
 namespace {
 
-constexpr std::array<std::string_view, 2> accepted_hosts = {"127.0.0.1:47831", "localhost:47831"};
-constexpr std::array<std::string_view, 2> accepted_origins = {"http://127.0.0.1:47831",
-                                                              "http://localhost:47831"};
+const std::array<std::string, 2> accepted_hosts = {std::string(server_authority),
+                                                   server_authority_by_name};
+const std::array<std::string, 2> accepted_origins = {"http://" + accepted_hosts[0],
+                                                     "http://" + accepted_hosts[1]};
 constexpr std::string_view refused_fetch_site = "cross-site";
 
 // A header's first occurrence, when its value is text: visible ASCII or tab only.
@@ -24,7 +28,7 @@ const std::string* text_header(const HttpRequest& request, std::string_view name
 }
 
 template <std::size_t N>
-bool one_of(const std::string& value, const std::array<std::string_view, N>& accepted) {
+bool one_of(const std::string& value, const std::array<std::string, N>& accepted) {
   return std::find(accepted.begin(), accepted.end(), value) != accepted.end();
 }
 

@@ -1,10 +1,5 @@
 // The only translation unit that includes the HTTP library: connections, requests and answers on
 // the wire. Everything behind it works on the plain records of http_types.hpp.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <unistd.h>
-
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -16,6 +11,7 @@
 #include "local_server/request_guard.hpp"
 #include "local_server/routes.hpp"
 #include "local_server/server_runtime.hpp"
+#include "platform/listener.hpp"
 
 namespace quenlark {
 namespace {
@@ -212,7 +208,7 @@ net::awaitable<void> serve_stream(tcp::socket& socket, StreamBody& stream, bool 
 
 net::awaitable<void> serve_connection(tcp::socket socket, LocalServerState shared) {
   error_code ignored;
-  ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+  platform::make_non_inheritable({static_cast<std::intptr_t>(socket.native_handle())});
   socket.set_option(tcp::no_delay(true), ignored);
   beast::flat_buffer buffer;
   for (;;) {
@@ -346,15 +342,16 @@ void run_local_server(ServerPayload payload) {
   try {
     io = std::make_unique<net::io_context>(1);
   } catch (const std::exception& e) {
-    ::close(payload.listener);
+    platform::close_socket(payload.listener);
     thread_failure("create local server runtime", e.what());
     return;
   }
   tcp::acceptor acceptor(*io);
   error_code ec;
-  acceptor.assign(tcp::v4(), payload.listener, ec);
+  acceptor.assign(tcp::v4(),
+                  static_cast<tcp::acceptor::native_handle_type>(payload.listener.native), ec);
   if (ec) {
-    ::close(payload.listener);
+    platform::close_socket(payload.listener);
     thread_failure("use local server socket", ec.message());
     return;
   }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "local_server/local_server_state.hpp"
+#include "platform/listener.hpp"
 
 namespace quenlark {
 
@@ -10,7 +11,7 @@ inline constexpr std::string_view server_thread_name = "quenlark-local-server";
 
 // What the server thread takes over: the bound, listening, non-blocking socket and the state.
 struct ServerPayload {
-  int listener = -1;
+  platform::SocketHandle listener;
   LocalServerState state;
 };
 

@@ -8,9 +8,6 @@
 
 namespace quenlark {
 
-// The error of a failed system call: its kind and "<text> (os error <n>)".
-HostError os_error(int error_number);
-
 // Replaces `state_path` (state.json) with the compact form of `document`: writes state.tmp next to
 // it, forces it to disk, renames it over state.json and forces the folder, so that at any instant
 // state.json holds either the old or the new document.

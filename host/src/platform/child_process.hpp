@@ -1,32 +1,26 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <optional>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/host_error.hpp"
 
 namespace quenlark::platform {
 
-// A started program whose standard input is the write end of a pipe held by us.
-struct ChildWithInput {
-  pid_t pid = -1;
-  int input = -1;  // -1 once closed
-};
-
-// Starts `command` (found through PATH) with a new pipe as standard input, standard output and
-// error on /dev/null, every other descriptor closed and default signal handling. Nothing of ours
-// leaks into it: helpers such as xclip leave a daemon behind that would otherwise keep our
-// listening socket or a caller's output pipe open.
-HostResult spawn_with_input(const std::vector<std::string>& command, ChildWithInput& child);
-
-// Writes every byte; a reader that went away gives a broken-pipe error instead of SIGPIPE.
-HostResult write_all(int fd, std::string_view bytes);
-
-// Waits for that one process only. exit_code is -1 when it ended by a signal.
-HostResult wait_for_exit(pid_t pid, int& exit_code);
+// Starts `command` (the program found through the system's program search, then its arguments)
+// with `input` on its standard input, closes that input so the program sees its end, and waits for
+// the program to end. Nothing else of ours leaks into it: helpers such as xclip leave a daemon
+// behind that would otherwise keep our listening socket or a caller's output pipe open.
+//
+// Gives the exit code (-1 when it ended by a signal), or the first error: the start, the write
+// (a reader that went away is a broken-pipe error, never a signal; the program is then not waited
+// for), the wait. A program still running after `time_limit` is ended and collected, and the error
+// has the kind std::errc::timed_out.
+std::variant<int, HostError> run_with_input(const std::vector<std::string>& command,
+                                            std::string_view input,
+                                            std::chrono::milliseconds time_limit);
 
 }  // namespace quenlark::platform

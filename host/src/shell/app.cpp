@@ -1,21 +1,17 @@
 #include "shell/app.hpp"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 
-#include "local_server/local_server.hpp"
+#include "platform/process.hpp"
 #include "platform/single_instance.hpp"
+#include "platform/thread.hpp"
 #include "shell/app_context.hpp"
-#include "shell/data_folder.hpp"
-#include "shell/legacy_data.hpp"
+#include "shell/host_start.hpp"
 #include "shell/window_size.hpp"
 
 namespace quenlark {
@@ -23,53 +19,34 @@ namespace {
 
 // Ends the process at once: the server thread is detached and still running, so no static
 // destructors may run under it.
-[[noreturn]] void end_process(int code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(code);
-}
+[[noreturn]] void end_process(int code) { platform::end_process_now(code); }
 
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   end_process(101);
 }
 
-struct ContextJob {
-  std::optional<AppContext> context;
-  std::string failure;
-};
-
-void* build_context(void* data) {
-  auto* job = static_cast<ContextJob*>(data);
-  try {
-    job->context = generate_app_context();
-  } catch (const std::bad_alloc&) {
-    std::fputs("out of memory while building the application context\n", stderr);
-    end_process(101);
-  } catch (const std::exception& error) {
-    job->failure = error.what();
-  }
-  return nullptr;
-}
-
 // The context is built on its own thread with a large stack, as the shell expects.
 AppContext build_context_on_large_stack() {
-  ContextJob job;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
-  pthread_t thread;
-  const int error = pthread_create(&thread, &attributes, build_context, &job);
-  pthread_attr_destroy(&attributes);
-  if (error != 0)
-    stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
-  pthread_join(thread, nullptr);
-  if (!job.context) {
+  std::optional<AppContext> context;
+  std::string failure;
+  auto started = platform::run_on_thread_with_stack(8 * 1024 * 1024, [&] {
+    try {
+      context = generate_app_context();
+    } catch (const std::bad_alloc&) {
+      std::fputs("out of memory while building the application context\n", stderr);
+      end_process(101);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  });
+  if (started) stop("unable to create thread with 8MiB stack: " + started->message);
+  if (!context) {
     std::fprintf(stderr, "creating the generated application context failed: %s\n",
-                 job.failure.c_str());
+                 failure.c_str());
     end_process(101);
   }
-  return std::move(*job.context);
+  return std::move(*context);
 }
 
 }  // namespace
@@ -94,13 +71,10 @@ void on_main_window_event(const platform::DesktopWindow& window,
 }
 
 HostResult setup_app() {
-  auto data_folder = try_resolve_data_folder();
-  if (!data_folder)
-    return HostError{std::make_error_code(std::errc::no_such_file_or_directory), "unknown path"};
-  migrate_legacy_data(*data_folder);
-  if (auto error = start_local_server(*data_folder)) return error;
+  auto started = start_host();
+  if (auto* error = std::get_if<HostError>(&started)) return std::move(*error);
 
-  const auto size_path = *data_folder / "window-size.json";
+  const auto size_path = std::get<std::filesystem::path>(started) / "window-size.json";
   const WindowSize size = load_window_size(size_path).value_or(default_window_size);
   auto [window, failure] =
       platform::build_window({main_window_label, main_window_url, main_window_title, size.width,
@@ -116,7 +90,7 @@ HostResult setup_app() {
 
 void run(int argc, char** argv) {
   // Writes to closed sockets (server clients, hand-over peers) must fail, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::ignore_broken_pipe_signal();
   const AppContext context = build_context_on_large_stack();
 
   // Before anything else touches the display, a file or the port.

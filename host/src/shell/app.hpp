@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "local_server/server_address.hpp"
 #include "platform/desktop/desktop_shell.hpp"
 #include "platform/host_error.hpp"
 
 namespace quenlark {
 
 inline constexpr const char* main_window_label = "main";
-inline constexpr const char* main_window_url = "http://127.0.0.1:47831/";
+inline const std::string main_window_url = server_origin + "/";
 inline constexpr const char* main_window_title = "Quenlark";
 
 // Configures the desktop application and runs it; the process ends inside.

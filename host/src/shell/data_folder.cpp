@@ -4,10 +4,6 @@
 
 namespace quenlark {
 
-std::filesystem::path resolve_data_folder() {
-  return platform::user_data_folder() / app_identifier;
-}
-
 std::optional<std::filesystem::path> try_resolve_data_folder() {
   auto base = platform::user_data_folder();
   if (base.empty() || !base.is_absolute()) return std::nullopt;

@@ -1,14 +1,14 @@
 // The host without a window: serves until killed.
-#include <csignal>
+#include <chrono>
 #include <iostream>
 #include <thread>
+#include <variant>
 
-#include "local_server/local_server.hpp"
-#include "shell/data_folder.hpp"
+#include "shell/host_start.hpp"
 
 int main() {
-  std::signal(SIGPIPE, SIG_IGN);
-  if (auto error = quenlark::start_local_server(quenlark::resolve_data_folder())) {
+  auto started = quenlark::start_host();
+  if (auto* error = std::get_if<quenlark::HostError>(&started)) {
     std::cerr << error->message << '\n';
     return 1;
   }

@@ -1,5 +1,3 @@
-#include "platform/desktop/desktop_shell.hpp"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -9,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+
+#include "platform/desktop/desktop_shell.hpp"
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif

@@ -1,6 +1,6 @@
-#include "platform/user_folders.hpp"
-
 #include <glib.h>
+
+#include "platform/user_folders.hpp"
 
 namespace quenlark::platform {
 
