@@ -8,7 +8,7 @@ apt_packages=(
   libboost1.81-dev nlohmann-json3-dev libgtest-dev googletest
   libglib2.0-dev libwebkit2gtk-4.1-dev
   xvfb xauth xclip dbus openbox wmctrl xdotool imagemagick curl
-  chromium wrk binutils-mingw-w64-x86-64
+  chromium wrk nginx binutils-mingw-w64-x86-64
   nodejs npm
 )
 
