@@ -15,6 +15,11 @@ bool same_name(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+Body::Body(std::string text) : Body(std::make_shared<const std::string>(std::move(text))) {}
+
+Body::Body(std::shared_ptr<const std::string> text)
+    : Body(text ? std::string_view(*text) : std::string_view(), text) {}
+
 const std::string* HttpRequest::header(std::string_view name) const {
   for (const auto& h : headers) {
     if (same_name(h.name, name)) return &h.value;

@@ -28,12 +28,31 @@ struct HttpRequest {
   std::string_view path() const;
 };
 
+// Bytes of an answer's body that never change once made, shared instead of copied: a serialized
+// document that every answer and stream sending it holds, or an embedded file in static storage.
+// It reads as a string_view; copying it copies a handle, never the bytes.
+class Body : public std::string_view {
+ public:
+  Body() = default;
+  // Takes the text over.
+  explicit Body(std::string text);
+  explicit Body(std::shared_ptr<const std::string> text);
+  // Bytes that live as long as the process: the embedded files and fixed texts.
+  static Body unowned(std::string_view bytes) { return Body(bytes, nullptr); }
+
+ private:
+  Body(std::string_view bytes, std::shared_ptr<const void> owner)
+      : std::string_view(bytes), owner_(std::move(owner)) {}
+  std::shared_ptr<const void> owner_;
+};
+
 // A body sent piece by piece after the head, for as long as it lasts (the event stream).
 class StreamBody {
  public:
   virtual ~StreamBody() = default;
-  // The next piece when one is ready, else nullopt (then see finished()).
-  virtual std::optional<std::string> next() = 0;
+  // The next piece when one is ready, else nullopt (then see finished()). A piece's parts go out
+  // back to back in one write (one chunk), never joined in memory.
+  virtual std::optional<std::vector<Body>> next() = 0;
   // No piece will ever come again.
   virtual bool finished() const = 0;
   // Calls `wake` once, when next() may have something new.
@@ -43,7 +62,7 @@ class StreamBody {
 struct HttpResponse {
   unsigned status = 200;
   std::vector<HttpHeader> headers;  // sent in this order
-  std::string body;
+  Body body;
   // When set, the body is this stream instead of `body`, sent without a length.
   std::shared_ptr<StreamBody> stream;
 

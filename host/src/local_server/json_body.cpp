@@ -34,7 +34,7 @@ HttpResponse plain_text(unsigned status, std::string body) {
   HttpResponse response;
   response.status = status;
   response.set_header("content-type", "text/plain; charset=utf-8");
-  response.body = std::move(body);
+  response.body = Body(std::move(body));
   return response;
 }
 

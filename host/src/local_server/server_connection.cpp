@@ -1,5 +1,6 @@
 // The only translation unit that includes the HTTP library: connections, requests and answers on
 // the wire. Everything behind it works on the plain records of http_types.hpp.
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -76,6 +77,14 @@ net::awaitable<bool> write_all(tcp::socket& socket, const std::string& bytes) {
   co_return !ec;
 }
 
+// Head and body in one gathered write, the body sent from where it lies.
+net::awaitable<bool> write_answer(tcp::socket& socket, const std::string& head,
+                                  std::string_view body) {
+  std::array<net::const_buffer, 2> buffers{net::buffer(head), net::buffer(body)};
+  auto [ec, n] = co_await net::async_write(socket, buffers, nothrow);
+  co_return !ec;
+}
+
 // Half-closes, then reads what the client still sends (bounded in time and size), then closes.
 net::awaitable<void> close_after_drain(tcp::socket& socket) {
   error_code ignored;
@@ -104,9 +113,9 @@ net::awaitable<void> answer_before_body(tcp::socket& socket, const Parser& parse
                                         bool keep_alive, bool head_only) {
   // An answer sent before the body was read: the connection cannot carry another request.
   bool keep = keep_alive && parser.is_done();
-  std::string bytes = serialize_head(response, version, keep, false);
-  if (!head_only) bytes += response.body;
-  if (!co_await write_all(socket, bytes)) co_return;
+  std::string head = serialize_head(response, version, keep, false);
+  std::string_view body = head_only ? std::string_view() : std::string_view(response.body);
+  if (!co_await write_answer(socket, head, body)) co_return;
   if (!keep) co_await close_after_drain(socket);
 }
 
@@ -167,17 +176,18 @@ net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, Strea
   std::weak_ptr<StreamLink> weak = link;
   while (!link->peer_gone) {
     if (auto piece = stream.next()) {
-      std::string framed;
-      if (chunked) {
-        char size[20];
-        int len = std::snprintf(size, sizeof size, "%zx\r\n", piece->size());
-        framed.reserve(piece->size() + static_cast<std::size_t>(len) + 2);
-        framed.append(size, static_cast<std::size_t>(len)).append(*piece).append("\r\n");
-      } else {
-        framed = std::move(*piece);
-      }
-      piece.reset();
-      if (!co_await write_all(link->socket, framed)) co_return;
+      // The parts stay where they are (a document shared by every stream); the chunk's framing
+      // is gathered around them.
+      std::vector<net::const_buffer> buffers;
+      std::size_t size = 0;
+      for (const Body& part : *piece) size += part.size();
+      char size_line[20];
+      int len = std::snprintf(size_line, sizeof size_line, "%zx\r\n", size);
+      if (chunked) buffers.push_back(net::buffer(size_line, static_cast<std::size_t>(len)));
+      for (const Body& part : *piece) buffers.push_back(net::buffer(part.data(), part.size()));
+      if (chunked) buffers.push_back(net::buffer("\r\n", 2));
+      auto [ec, n] = co_await net::async_write(link->socket, buffers, nothrow);
+      if (ec) co_return;
       continue;
     }
     if (stream.finished()) {
@@ -296,11 +306,11 @@ net::awaitable<void> serve_connection(tcp::socket socket, LocalServerState share
       co_return;
     }
 
-    std::string bytes = serialize_head(response, request.version, keep_alive, false);
-    if (!head_only) bytes += response.body;
-    response.body.clear();
-    response.body.shrink_to_fit();
-    if (!co_await write_all(socket, bytes)) co_return;
+    std::string head = serialize_head(response, request.version, keep_alive, false);
+    std::string_view body = head_only ? std::string_view() : std::string_view(response.body);
+    bool written = co_await write_answer(socket, head, body);
+    response.body = Body();
+    if (!written) co_return;
     if (!keep_alive) {
       co_await close_after_drain(socket);
       co_return;

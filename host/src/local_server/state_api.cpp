@@ -15,7 +15,7 @@ HttpResponse json_answer(const json& document) {
   HttpResponse response;
   response.status = 200;
   response.set_header("content-type", "application/json");
-  response.body = to_compact_json(document);
+  response.body = Body(to_compact_json(document));
   return response;
 }
 
@@ -32,9 +32,9 @@ class StateEventStream final : public StreamBody {
   StateEventStream(json snapshot, StateBroadcast::Receiver receiver)
       : snapshot_(std::move(snapshot)), receiver_(std::move(receiver)) {}
 
-  std::optional<std::string> next() override {
+  std::optional<std::vector<Body>> next() override {
     if (snapshot_) {
-      std::string event = state_event(*snapshot_);
+      std::vector<Body> event{Body(state_event(*snapshot_))};
       snapshot_.reset();
       return event;
     }
@@ -42,7 +42,7 @@ class StateEventStream final : public StreamBody {
     auto result = receiver_.try_recv();
     switch (result.status) {
       case StateBroadcast::Receiver::Status::value:
-        return state_event(*result.value);
+        return std::vector<Body>{Body(state_event(*result.value))};
       case StateBroadcast::Receiver::Status::closed:
         finished_ = true;
         return std::nullopt;

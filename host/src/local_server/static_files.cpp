@@ -66,7 +66,9 @@ HttpResponse serve_static(const HttpRequest& request) {
   response.headers.push_back({"cache-control", file->path == page_name
                                                    ? "no-cache"
                                                    : "public, max-age=31536000, immutable"});
-  response.body.assign(reinterpret_cast<const char*>(file->data.data()), file->data.size());
+  // Straight from the table: the bytes are never copied.
+  response.body =
+      Body::unowned({reinterpret_cast<const char*>(file->data.data()), file->data.size()});
   return response;
 }
 
