@@ -69,6 +69,10 @@ std::variant<json, HostError> load_state(const fs::path& data_folder) {
         return std::move(*document);
       }
     }
+  } else if (read == FileRead::not_regular) {
+    // A folder, FIFO or device in its place: moved out of the way where it can be; a failure
+    // shows up in the save below when the entry cannot be replaced either.
+    (void)keep_aside(data_folder, state_path);
   } else {
     std::error_code ec;
     if (fs::is_regular_file(state_path, ec) && fs::file_size(state_path, ec) > 0 && !ec) {

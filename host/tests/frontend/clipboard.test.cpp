@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "x_display.hpp"
@@ -17,6 +21,7 @@
 namespace fs = std::filesystem;
 using quenlark::platform::clipboard_command;
 using quenlark::platform::copy_to_clipboard;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -136,4 +141,77 @@ TEST_F(Clipboard, ReportsProgramsThatFailOrCannotStart) {
   }
   EXPECT_EQ(display.clipboard(), "before");
   fs::remove_all(empty);
+}
+
+namespace {
+
+// Our own child must be collected (no zombie left); a grandchild is collected by whoever adopted
+// it, so for it ended is enough.
+bool eventually_ended(pid_t pid, bool own_child) {
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    std::string line;
+    std::getline(stat, line);
+    const auto after_name = line.rfind(')');
+    if (!own_child && after_name != std::string::npos && line.compare(after_name, 3, ") Z") == 0)
+      return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+pid_t read_pid(const fs::path& file) {
+  for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
+  std::ifstream in(file);
+  pid_t pid = -1;
+  in >> pid;
+  return pid;
+}
+
+}  // namespace
+
+// Before: an `xclip` on PATH that never ends (`printf '#!/bin/sh\nexec sleep 600' > xclip`) held
+// copy_to_clipboard, and with it the server thread, for good.
+TEST(ClipboardTimeLimit, EndsAndCollectsAProgramThatOutlivesIt) {
+  const fs::path bin =
+      fs::temp_directory_path() / ("quenlark-stand-in-" + std::to_string(getpid()));
+  struct Case {
+    const char* what;
+    const char* script;  // writes the pid to watch into $PIDS
+    std::size_t text_size;
+    bool own_child;
+  };
+  const Case cases[] = {
+      {"never ends", "echo $$ > \"$PIDS\"; exec sleep 600", 3, true},
+      {"leaves a child of its own running", "sleep 600 & echo $! > \"$PIDS\"; wait", 3, false},
+      {"never reads a long text", "echo $$ > \"$PIDS\"; exec sleep 600", 4 << 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    {
+      std::ofstream script(bin / "xclip");
+      script << "#!/bin/sh\n" << c.script << "\n";
+    }
+    fs::permissions(bin / "xclip", fs::perms::owner_all);
+    const std::string path = bin.string() + ":/usr/bin:/bin";
+    const std::string pids = (bin / "pid").string();
+    ScopedEnv on_path("PATH", path.c_str());
+    ScopedEnv watched("PIDS", pids.c_str());
+    ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto error = copy_to_clipboard(std::string(c.text_size, '6'), 300ms);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, std::make_error_code(std::errc::timed_out)) << error->message;
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 3s);
+    const pid_t watched_pid = read_pid(pids);
+    ASSERT_GT(watched_pid, 0);
+    EXPECT_TRUE(eventually_ended(watched_pid, c.own_child)) << "pid " << watched_pid << " is left";
+  }
+  fs::remove_all(bin);
 }

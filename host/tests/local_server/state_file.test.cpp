@@ -173,14 +173,62 @@ TEST(StateFile, FolderThatCannotBeCreatedEndsStartUp) {
   EXPECT_NE(host.stderr_text().find("(os error "), std::string::npos) << host.stderr_text();
 }
 
-TEST(StateFile, StateFileThatIsAFolderEndsStartUpAndIsLeftAlone) {
+// Before: `mkfifo "$XDG_DATA_HOME/app.quenlark.desktop/state.json"; quenlark-server` hung in open()
+// before the port was bound, and a folder there ended the start.
+TEST(StateFile, StateFileThatIsNoRegularFileIsKeptAsideWithoutWaitingOnIt) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& state, const fs::path& beside);
+    bool (*kept)(const fs::path& aside);
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& state, const fs::path&) { ::mkfifo(state.c_str(), 0644); },
+       [](const fs::path& aside) { return fs::is_fifo(fs::symlink_status(aside)); }},
+      {"folder with a file inside",
+       [](const fs::path& state, const fs::path&) {
+         fs::create_directories(state);
+         write_file(state / "inside", "kept");
+       },
+       [](const fs::path& aside) { return read_file(aside / "inside") == "kept"; }},
+      {"link to a FIFO",
+       [](const fs::path& state, const fs::path& beside) {
+         ::mkfifo((beside / "pipe").c_str(), 0644);
+         fs::create_symlink(beside / "pipe", state);
+       },
+       [](const fs::path& aside) { return fs::is_symlink(fs::symlink_status(aside)); }},
+      {"link to a device",
+       [](const fs::path& state, const fs::path&) { fs::create_symlink("/dev/zero", state); },
+       [](const fs::path& aside) { return fs::read_symlink(aside) == "/dev/zero"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostProcess host;
+    fs::create_directories(host.data_folder());
+    c.make(host.state_path(), host.home());
+    ASSERT_TRUE(host.start(5s));
+    EXPECT_EQ(http_request("GET", "/api/state").body, default_document_text);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(host.state_path())));
+    EXPECT_EQ(read_file(host.state_path()), default_document_text);
+    auto aside = unreadable_copies(host.data_folder());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(c.kept(host.data_folder() / aside[0])) << aside[0];
+  }
+}
+
+// Before: `ln -s ~/victim "$XDG_DATA_HOME/app.quenlark.desktop/state.tmp"`, then any PUT, wrote
+// the document into ~/victim.
+TEST(StateFile, LinkNamedLikeTheTemporaryFileIsReplacedNotFollowed) {
   HostProcess host;
-  fs::create_directories(host.state_path() / "inside");
-  ASSERT_TRUE(host.spawn());
-  ASSERT_TRUE(host.wait_exit());
-  EXPECT_EQ(host.exit_code(), std::optional<int>(1));
-  EXPECT_NE(host.stderr_text().find("(os error "), std::string::npos) << host.stderr_text();
-  EXPECT_TRUE(fs::is_directory(host.state_path() / "inside"));
+  const fs::path victim = host.home() / "victim";
+  write_file(victim, "untouched");
+  write_file(host.state_path(), R"({"updatedAt":5})");
+  fs::create_symlink(victim, host.data_folder() / "state.tmp");
+  ASSERT_TRUE(host.start());
+  auto put = http_request("PUT", "/api/state", json_type, R"({"updatedAt":6})");
+  ASSERT_EQ(put.status, 200) << describe(put);
+  EXPECT_EQ(read_file(victim), "untouched");
+  EXPECT_EQ(read_file(host.state_path()), R"({"updatedAt":6})");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(host.data_folder() / "state.tmp")));
 }
 
 }  // namespace
