@@ -8,6 +8,7 @@
 #include "local_server/server_runtime.hpp"
 #include "local_server/state_file.hpp"
 #include "platform/listener.hpp"
+#include "platform/os_error.hpp"
 #include "platform/process.hpp"
 #include "platform/thread.hpp"
 
@@ -30,10 +31,7 @@ HostResult start_local_server(std::filesystem::path data_folder) {
 
   std::error_code folder_error;
   std::filesystem::create_directories(data_folder, folder_error);
-  if (folder_error) {
-    return HostError{folder_error, folder_error.message() + " (os error " +
-                                       std::to_string(folder_error.value()) + ")"};
-  }
+  if (folder_error) return platform::os_error(folder_error);
 
   auto loaded = load_state(data_folder);
   if (auto* error = std::get_if<HostError>(&loaded)) return std::move(*error);

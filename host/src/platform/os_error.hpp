@@ -15,4 +15,7 @@ HostError os_error(int code);
 // The error that the calling thread's last failed system call left behind.
 HostError last_os_error();
 
+// The same form for an error that a library call reported (std::filesystem, for one).
+HostError os_error(const std::error_code& code);
+
 }  // namespace quenlark::platform
