@@ -29,8 +29,13 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
     let attempts = 0;
     let target: Element | null = null;
     let listening = false;
+    let active = true;
+    let sizeWatch: ResizeObserver | null = null;
+    // jsdom has neither a font set nor a resize observer.
+    const fonts = typeof document.fonts === "undefined" ? null : document.fonts;
     // A waiting measurement is replaced, so bursts of events cost one per frame.
     const remeasure = () => {
+      if (!active) return;
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => {
         frame = 0;
@@ -52,14 +57,25 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
       remeasure();
       window.addEventListener("resize", remeasure);
       window.addEventListener("scroll", remeasure, true);
+      // Web fonts that apply after the first measurement move the target without any resize or
+      // scroll (a replay finds them loaded, a first start does not).
+      fonts?.addEventListener("loadingdone", remeasure);
+      void fonts?.ready.then(remeasure);
+      if (typeof ResizeObserver !== "undefined") {
+        sizeWatch = new ResizeObserver(remeasure);
+        sizeWatch.observe(target, { box: "border-box" });
+      }
       listening = true;
     };
     locate();
     return () => {
+      active = false;
       cancelAnimationFrame(frame);
+      sizeWatch?.disconnect();
       if (listening) {
         window.removeEventListener("resize", remeasure);
         window.removeEventListener("scroll", remeasure, true);
+        fonts?.removeEventListener("loadingdone", remeasure);
       }
     };
   }, [selector]);
