@@ -102,7 +102,11 @@ describe("board editor on the real host", () => {
       .poll(() => preview(p).locator(".board-streak").allTextContents())
       .toEqual(expect.arrayContaining([expect.stringContaining("3冊")]));
     const doc = await hostDocumentWhere(
-      (d) => d.settings.streaks.some((item: Json) => item.name === "読書" && item.count === 3),
+      // The unit is typed last: an edit pause longer than the store's delay saves the item before it.
+      (d) =>
+        d.settings.streaks.some(
+          (item: Json) => item.name === "読書" && item.count === 3 && item.unit === "冊",
+        ),
       "the new item",
       "settings",
     );
