@@ -457,7 +457,7 @@ for (const [streams, name, label] of [
     qPaint.ms / cPaint.ms,
   );
 
-  // Main-thread time of the renderer over a window, from the page's own performance counters.
+  // CPU time of the renderer's main thread over a window, from the page's performance counters.
   const cpu = (target) => async () => {
     const { context, tab } = await open(target);
     await tab.evaluate(() => document.fonts.ready);
@@ -473,7 +473,7 @@ for (const [streams, name, label] of [
     const after = await read();
     await context.close();
     const wall = after.Timestamp - before.Timestamp;
-    return { msPerS: ((after.TaskDuration - before.TaskDuration) * 1000) / wall };
+    return { msPerS: ((after.ThreadTime - before.ThreadTime) * 1000) / wall };
   };
   const [qCpu, cCpu] = await sideBySide(cpu(overlay), cpu(clock), plan.cpuRounds);
   row(

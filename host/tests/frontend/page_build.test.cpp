@@ -61,17 +61,30 @@ TEST(PageBuild, NamesEveryFileByContentHashAndLoadsEachFontFromItsOwnFile) {
   const std::string css = text_of(sheet[1].str());
   ASSERT_FALSE(css.empty()) << sheet[1] << " is not embedded";
 
-  // Every embedded file is the page, the script, the style sheet or a font.
+  // Every embedded file is the page, the script, the style sheet, a font, or a part of the page
+  // that the script loads later (a script chunk, with its own sheet), named by the script.
   const std::regex font_name(
       R"(assets/(noto-sans-jp-(\d+|cyrillic|vietnamese|latin-ext|latin)|inter-latin|jetbrains-mono-latin)-wght-normal-[A-Za-z0-9_-]{8}\.woff2)");
+  const std::regex later_part(R"(assets/[A-Za-z][A-Za-z0-9]*-[A-Za-z0-9_-]{8}\.(js|css))");
+  const std::string entry = text_of(script[1].str());
   std::set<std::string> fonts;
+  std::size_t later_parts = 0;
   for (const auto& file : FrontendAssets::files()) {
     const std::string path(file.path);
     if (path == "index.html" || path == script[1] || path == sheet[1]) continue;
+    if (std::regex_match(path, later_part)) {
+      EXPECT_NE(entry.find('"' + path + '"'), std::string::npos)
+          << path << " is embedded but the script never loads it";
+      EXPECT_EQ(text_of(path).find("@font-face"), std::string::npos)
+          << path << " declares fonts: they belong to the page's own sheet";
+      ++later_parts;
+      continue;
+    }
     EXPECT_TRUE(std::regex_match(path, font_name)) << "unexpected file " << path;
     fonts.insert(path);
   }
-  EXPECT_EQ(FrontendAssets::files().size(), 129u);
+  EXPECT_EQ(fonts.size(), 126u);
+  EXPECT_EQ(FrontendAssets::files().size(), 3 + fonts.size() + later_parts);
 
   // The sheet opens with the font faces, each loading one embedded file by its address.
   const std::regex face(R"(@font-face\{([^}]*)\})");

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 import { FakeEventSource, installFakeHost, type FakeHost } from "../store/testFakes";
-import { App } from "./AppRoot";
+import { App, loadControlWindow } from "./AppRoot";
 
 vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));
 
@@ -26,6 +26,9 @@ async function settle() {
     for (let i = 0; i < 20; i += 1) await Promise.resolve();
   });
 }
+
+// The control window's code is fetched on demand; compiling it for the test can take a while.
+beforeAll(() => loadControlWindow(), 60_000);
 
 beforeEach(() => {
   host = installFakeHost();
@@ -51,7 +54,15 @@ describe("AppRoot", () => {
     expect(container.textContent).toBe("Quenlark");
     // The event stream brings the first document.
     act(() => FakeEventSource.all.at(-1)!.send(hostDefaultDocument()));
-    expect(container.firstElementChild!.className).toBe(view);
+    // The control window's code is loaded once it is needed; the overlay's is already there.
+    if (view === "overlay-root") expect(container.firstElementChild!.className).toBe(view);
+    await vi.waitFor(
+      async () => {
+        await settle();
+        expect(container.firstElementChild!.className).toBe(view);
+      },
+      { timeout: 10_000 },
+    );
     if (view === "overlay-root") {
       expect(container.querySelector(".overlay-root > .board")).not.toBeNull();
     }

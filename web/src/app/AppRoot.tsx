@@ -1,17 +1,21 @@
+import { lazy, Suspense } from "react";
 import { Board } from "../board/Board";
-import { AppShell } from "../shell/AppShell";
 import { useAppState } from "../store/useAppState";
-import { I18nProvider } from "../ui";
+import { I18nProvider } from "../ui/i18n";
 import "../ui/tokens.css";
 import { detectOverlayView } from "./view";
 import "./app.css";
 
+/** The control window's code, fetched only where it is shown: the overlay never loads it. */
+export const loadControlWindow = () => import("../shell/AppShell");
+
+const AppShell = lazy(() => loadControlWindow().then((module) => ({ default: module.AppShell })));
+
 export function AppRoot() {
   const overlay = detectOverlayView();
   const store = useAppState({ readOnly: overlay });
-  if (!store.state || !store.displaySession) {
-    return <div className={overlay ? "overlay-loading" : "app-loading"}>Quenlark</div>;
-  }
+  const placeholder = <div className={overlay ? "overlay-loading" : "app-loading"}>Quenlark</div>;
+  if (!store.state || !store.displaySession) return placeholder;
   if (overlay) {
     return (
       <main className="overlay-root">
@@ -19,7 +23,11 @@ export function AppRoot() {
       </main>
     );
   }
-  return <AppShell store={store} />;
+  return (
+    <Suspense fallback={placeholder}>
+      <AppShell store={store} />
+    </Suspense>
+  );
 }
 
 export function App() {

@@ -34,7 +34,13 @@ export interface BoardProps {
   now: number;
 }
 
-const hoursFormat = new Intl.NumberFormat("en-US");
+// An integer grouped in thousands ("1,234,567"), as the number rules of both viewer languages
+// write it. Written out rather than through Intl: the first Intl formatter of a page loads locale
+// data, which would hold up the overlay's first paint, and formatting runs on every tick.
+function groupThousands(value: number): string {
+  const digits = value < 1e21 ? String(value) : BigInt(value).toString();
+  return digits.replace(/\B(?=(\d{3})+$)/g, ",");
+}
 
 function lengthClass(hours: number): string {
   if (hours >= 10_000) return "is-very-long";
@@ -47,7 +53,7 @@ function MetricTime({ seconds, withSeconds }: { seconds: number; withSeconds: bo
   const hours = Math.floor(total / 3600);
   const minutes = Math.floor((total % 3600) / 60);
   const rest = Math.floor(total) % 60;
-  const hoursMinutes = `${hoursFormat.format(hours)}:${String(minutes).padStart(2, "0")}`;
+  const hoursMinutes = `${groupThousands(hours)}:${String(minutes).padStart(2, "0")}`;
   const length = lengthClass(hours);
   if (!withSeconds) return <strong className={length || undefined}>{hoursMinutes}</strong>;
   return (
@@ -61,7 +67,7 @@ function MetricTime({ seconds, withSeconds }: { seconds: number; withSeconds: bo
 function customItemValue(item: CustomItem, language: Language): string {
   if (item.kind === "count") {
     const raw = typeof item.count === "number" && Number.isFinite(item.count) ? item.count : 0;
-    const count = Math.max(0, Math.floor(raw)).toLocaleString(language);
+    const count = groupThousands(Math.max(0, Math.floor(raw)));
     const unit = streakDisplayUnit(item, language) || (language === "en" ? "times" : "回");
     return language === "en" ? `${count} ${unit}` : `${count}${unit}`;
   }

@@ -298,12 +298,14 @@ export class StoreEngine {
   // ---- loading and following the host ----
 
   private async initialLoad(): Promise<void> {
+    this.loadAbort = new AbortController();
+    // The request goes out first: on a cold start the first read of browser storage is slow.
+    const answer = fetch(stateUrl, { signal: this.loadAbort.signal });
     const text = readFallbackText();
     const fallback = parseFallbackCopy(text);
     if (text && !fallback) removeFallback();
-    this.loadAbort = new AbortController();
     try {
-      const response = await fetch(stateUrl, { signal: this.loadAbort.signal });
+      const response = await answer;
       if (!response.ok) throw new Error("state-load-failed");
       const hostDocument: unknown = await response.json();
       if (this.stopped) return;

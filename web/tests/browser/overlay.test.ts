@@ -1,3 +1,4 @@
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { hostAndBrowser } from "./support/hostAndBrowser";
 import { getDocument, putDocument } from "./support/documents";
@@ -85,6 +86,40 @@ describe("overlay view", () => {
       expect(scroll.scrollHeight).toBe(scroll.clientHeight);
     } finally {
       await page.context().close();
+    }
+  });
+
+  it("loads only the page's own script and sheet, while the control window loads its code", async () => {
+    const scriptsAndSheets = (page: Page) =>
+      page.evaluate(() =>
+        performance
+          .getEntriesByType("resource")
+          .map((entry) => new URL(entry.name).pathname)
+          .filter((path) => /\.(js|css)$/.test(path)),
+      );
+    const page = await openOverlay(running.browser);
+    const control = await openPage(running.browser, "/");
+    try {
+      await control.waitForSelector(".app-shell", { timeout: 10_000 });
+      const controlFiles = await scriptsAndSheets(control);
+      const overlayFiles = await scriptsAndSheets(page);
+      // The two files that the page itself names.
+      const pageFiles = await page.evaluate(() =>
+        [...document.querySelectorAll("script[src], link[rel=stylesheet]")].map(
+          (element) =>
+            new URL((element as HTMLScriptElement).src || (element as HTMLLinkElement).href)
+              .pathname,
+        ),
+      );
+      expect(overlayFiles.sort()).toEqual(pageFiles.sort());
+      const later = controlFiles.filter((path) => !pageFiles.includes(path));
+      expect(
+        later.some((path) => path.endsWith(".js")),
+        `control window loaded ${controlFiles}`,
+      ).toBe(true);
+    } finally {
+      await page.context().close();
+      await control.context().close();
     }
   });
 
