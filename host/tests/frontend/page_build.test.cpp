@@ -1,10 +1,12 @@
 // The built page as the host embeds it: markup, hashed names and the font faces.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "local_server/frontend_assets.hpp"
@@ -23,6 +25,41 @@ int count(const std::string& text, const std::regex& pattern) {
   return static_cast<int>(
       std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), {}));
 }
+
+// The unicode-range of one @font-face rule as inclusive code point ranges ("U+30-39,U+3042").
+std::vector<std::pair<char32_t, char32_t>> unicode_ranges(const std::string& rule) {
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+  std::smatch list;
+  if (!std::regex_search(rule, list, std::regex(R"(unicode-range:([^;]*))"))) return ranges;
+  const std::string text = list[1];
+  const std::regex one(R"(U\+([0-9A-Fa-f]+)(?:-([0-9A-Fa-f]+))?)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), one); it != std::sregex_iterator();
+       ++it) {
+    const auto first = static_cast<char32_t>(std::stoul((*it)[1], nullptr, 16));
+    const auto last =
+        (*it)[2].matched ? static_cast<char32_t>(std::stoul((*it)[2], nullptr, 16)) : first;
+    ranges.emplace_back(first, last);
+  }
+  return ranges;
+}
+
+std::vector<char32_t> code_points(std::string_view utf8) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+// Kana, kanji and punctuation from the page's default Japanese texts.
+constexpr std::string_view japanese_sample =
+    "集中しています。コメントは休憩中に読みます。少し会話しています。学習タイマーは一時停止中です。"
+    "まもなく学習を始めます。筋トレ回";
 
 }  // namespace
 
@@ -83,13 +120,13 @@ TEST(PageBuild, NamesEveryFileByContentHashAndLoadsEachFontFromItsOwnFile) {
     EXPECT_TRUE(std::regex_match(path, font_name)) << "unexpected file " << path;
     fonts.insert(path);
   }
-  EXPECT_EQ(fonts.size(), 126u);
   EXPECT_EQ(FrontendAssets::files().size(), 3 + fonts.size() + later_parts);
 
   // The sheet opens with the font faces, each loading one embedded file by its address.
   const std::regex face(R"(@font-face\{([^}]*)\})");
   EXPECT_EQ(css.rfind("@font-face{", 0), 0u) << "the style sheet does not open with its fonts";
-  std::map<std::string, int> per_family;
+  std::set<std::string> families;
+  std::vector<std::pair<char32_t, char32_t>> japanese_ranges;
   std::set<std::string> loaded;
   for (auto it = std::sregex_iterator(css.begin(), css.end(), face); it != std::sregex_iterator();
        ++it) {
@@ -97,7 +134,7 @@ TEST(PageBuild, NamesEveryFileByContentHashAndLoadsEachFontFromItsOwnFile) {
     SCOPED_TRACE(rule.substr(0, 160));
     std::smatch family, url;
     ASSERT_TRUE(std::regex_search(rule, family, std::regex(R"re(font-family:\s*"?([^;"]+)"?)re")));
-    ++per_family[family[1]];
+    families.insert(family[1]);
     EXPECT_NE(rule.find("font-display:swap"), std::string::npos);
     EXPECT_NE(rule.find("font-style:normal"), std::string::npos);
     ASSERT_TRUE(std::regex_search(
@@ -110,10 +147,19 @@ TEST(PageBuild, NamesEveryFileByContentHashAndLoadsEachFontFromItsOwnFile) {
     EXPECT_NE(rule.find("font-weight:" + weight), std::string::npos);
     EXPECT_EQ(rule.find("unicode-range") != std::string::npos,
               family[1] == "Noto Sans JP Variable");
+    if (family[1] == "Noto Sans JP Variable") {
+      for (const auto& range : unicode_ranges(rule)) japanese_ranges.push_back(range);
+    }
   }
-  EXPECT_EQ(per_family, (std::map<std::string, int>{{"Inter Variable", 1},
-                                                    {"JetBrains Mono Variable", 1},
-                                                    {"Noto Sans JP Variable", 124}}));
+  // The page's three typefaces, however their packages split them into files.
+  EXPECT_EQ(families, (std::set<std::string>{"Inter Variable", "JetBrains Mono Variable",
+                                             "Noto Sans JP Variable"}));
+  // Between them the Japanese faces cover what the page shows in Japanese.
+  for (char32_t c : code_points(japanese_sample)) {
+    EXPECT_TRUE(std::any_of(japanese_ranges.begin(), japanese_ranges.end(),
+                            [c](const auto& r) { return r.first <= c && c <= r.second; }))
+        << "no Japanese face covers U+" << std::hex << static_cast<unsigned>(c);
+  }
   EXPECT_EQ(loaded, fonts) << "every font file belongs to exactly one face";
   EXPECT_EQ(count(css, std::regex(R"(url\(data:)")), 0) << "a font is inlined into the sheet";
 }

@@ -57,16 +57,19 @@ TEST_F(Server, MethodsThatAPathDoesNotServeGet405WithAllow) {
 }
 
 TEST_F(Server, OtherPathsAndMethodsGoToTheFallback) {
-  // The fallback answers what it answers; what matters is that the API did not.
+  // Paths the API does not own get the page, whatever the method: the page decides what to show.
+  const auto page = http_request("GET", "/");
+  ASSERT_EQ(page.status, 200) << describe(page);
+  ASSERT_NE(page.body.find("<div id=\"root\"></div>"), std::string::npos) << describe(page);
   for (const char* target : {"/api/state/", "/API/STATE", "/api/events/", "/overlay"}) {
     for (const char* method : {"GET", "OPTIONS"}) {
+      SCOPED_TRACE(std::string(method) + " " + target);
       auto r = http_request(method, target);
-      EXPECT_NE(r.status, 405) << method << " " << target << "\n" << describe(r);
-      EXPECT_NE(r.status, 0) << describe(r);
+      EXPECT_EQ(r.status, 200) << describe(r);
+      ASSERT_NE(r.header("content-type"), nullptr) << describe(r);
+      EXPECT_EQ(*r.header("content-type"), "text/html");
+      EXPECT_EQ(r.body, page.body);
       EXPECT_EQ(r.header("allow"), nullptr);
-      if (r.header("content-type")) {
-        EXPECT_NE(*r.header("content-type"), "text/event-stream");
-      }
       expect_guard_headers(r);
     }
   }
@@ -234,7 +237,7 @@ TEST_F(Server, MalformedRequestsEndTheirConnectionOnly) {
   }
   std::string huge_header =
       "GET / HTTP/1.1\r\nHost: 127.0.0.1:47831\r\nX-Pad: " + std::string(100'000, 'a') + "\r\n\r\n";
-  EXPECT_EQ(raw_exchange(huge_header).substr(0, 9), "HTTP/1.1 ");
+  EXPECT_EQ(raw_exchange(huge_header).substr(0, 12), "HTTP/1.1 431");
   {
     // A client that leaves half-way through a request.
     HttpConnection c;
