@@ -95,7 +95,7 @@ TEST(CompactJson, ParseFaultsNameTheirPosition) {
 
 // The fault goes out as text/plain; charset=utf-8, so it must be UTF-8 even when the input is not.
 TEST(CompactJson, ParseFaultsAreUtf8TextWhateverTheInput) {
-  for (const std::string text : {"[\"\xff\"]", "[\"\xc3(\"]", "[\"a\xe9b\"]", "\"\xed\xa0\x80\"",
+  for (const std::string text : {"[\"\xff\"]", "[\"\xc3(\"]", "[\"a\xe9\x62\"]", "\"\xed\xa0\x80\"",
                                  "[\"\xf0\x9f\x98\"]", "\xfe"}) {
     JsonParse parsed = parse_json_text(text);
     ASSERT_FALSE(parsed.value) << text;
