@@ -6,7 +6,7 @@ import { localDayKey, checkpointSession } from "../session";
 import { normalizeDocument } from "../document";
 import type { SessionRecord, StateDocument } from "../document/types";
 import { Board } from "./Board";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -3,6 +3,8 @@ import {
   metricKindOrder,
   normalizeBoardFont,
   normalizeMetricKinds,
+  streakDisplayName,
+  streakDisplayUnit,
   widgetOrder,
 } from "../document";
 import type {
@@ -25,7 +27,6 @@ import {
   streakDayCount,
 } from "../session";
 import { hexToRgba } from "./colors";
-import { streakDisplayName, streakDisplayUnit } from "./streakNames";
 import "./board.css";
 
 export interface BoardProps {

@@ -5,9 +5,9 @@ import {
   boardSizeCases,
   defaultSetWithout,
   defaultWidgetSet,
-} from "./boardSizeCases.fixture";
+} from "../testing/boardSizeCases";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { recommendedBoardSize } from "./recommendedBoardSize";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 
 function documentWith(
   layout: string,

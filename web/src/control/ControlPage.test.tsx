@@ -1,12 +1,20 @@
 // @vitest-environment jsdom
+import { interfaceLanguageStorageKey } from "../config";
 import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { interfaceLanguageStorageKey } from "../document";
 import type { SessionRecord, StateDocument } from "../document/types";
-import { addStudyTime, applySessionChange, checkpointSession, sessionChanges } from "../session";
-import { documentWith, local } from "../session/testDocuments.fixture";
-import { intervalDurationPatch, mergeSettings } from "../shell/callbacks";
+import {
+  addStudyTime,
+  applySessionChange,
+  checkpointSession,
+  finish,
+  startBreak,
+  startStudy,
+  togglePause,
+} from "../session";
+import { documentWith, local } from "../testing/sessionDocuments";
+import { intervalDurationPatch, mergeSettings } from "../store/edits";
 import type { StoreActions } from "../store/storeEngine";
 import { I18nProvider } from "../ui";
 import { ControlPage } from "./ControlPage";
@@ -19,6 +27,8 @@ const today = "2026-03-10";
 let root: Root | null = null;
 let container: HTMLElement;
 let calls: { name: string; args: unknown[] }[];
+
+const sessionChanges = { startStudy, startBreak, togglePause, finish };
 
 /**
  * The page over a live document: the actions and callbacks run the real session changes and
@@ -33,7 +43,7 @@ function Harness({ initial }: { initial: StateDocument }) {
       setDoc((current) => change(current, ...(args as never[])));
     };
   const session = (name: keyof typeof sessionChanges) =>
-    record(name, (d) => applySessionChange(d, sessionChanges[name] as never, now));
+    record(name, (d) => applySessionChange(d, sessionChanges[name], now));
   const actions = {
     startStudy: session("startStudy"),
     startBreak: session("startBreak"),

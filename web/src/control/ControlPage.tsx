@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
+import { copyFeedbackMilliseconds } from "../config";
 import type { CompletionSound, SessionRecord, StateDocument } from "../document/types";
 import {
   formatClock,
@@ -10,13 +11,13 @@ import {
   statusLabels,
   statusText,
 } from "../session";
-import type { PatchSettings, SetIntervalDuration } from "../shell/callbacks";
+import type { PatchSettings, SetIntervalDuration } from "../store/edits";
 import type { StoreActions } from "../store/storeEngine";
 import { Button, IconButton, joinClassNames, Select, useI18n } from "../ui";
-import { DurationInput } from "./DurationInput";
 import { BoardIcon, DisclosureIcon, PauseGlyph, PlayGlyph, SpeakerIcon } from "../ui/icons";
+import { DurationInput } from "./DurationInput";
 import { offstreamSecondsOf } from "./offstream";
-import "./control-page.css";
+import "./controlPage.css";
 
 export interface ControlPageProps {
   state: StateDocument;
@@ -29,8 +30,6 @@ export interface ControlPageProps {
 }
 
 type OffstreamFeedback = "added" | "subtracted" | null;
-
-const feedbackMilliseconds = 1800;
 
 export function ControlPage({
   state,
@@ -80,7 +79,7 @@ export function ControlPage({
     const timer = setTimeout(() => {
       feedbackTimers.current.delete(timer);
       setOffstreamFeedback(null);
-    }, feedbackMilliseconds);
+    }, copyFeedbackMilliseconds);
     feedbackTimers.current.add(timer);
   }
 

@@ -1,4 +1,4 @@
-import { maxPhaseSeconds } from "../session";
+import { maxPhaseSeconds } from "../config";
 
 const two = (value: number) => String(value).padStart(2, "0");
 

@@ -96,12 +96,6 @@ export const defaultMessages: Readonly<Record<Language, Readonly<Messages>>> = {
   },
 };
 
-/** Limits in UTF-16 code units. */
-export const messageMaxLength = 60;
-export const noteMaxLength = 80;
-export const customItemNameMaxLength = 32;
-export const customItemUnitMaxLength = 8;
-
 /** The custom item of a new document (`visible` comes from the item it replaces, if any). */
 export const defaultCustomItem: Readonly<CustomItem> = {
   id: "workout",
@@ -111,6 +105,3 @@ export const defaultCustomItem: Readonly<CustomItem> = {
   unit: "回",
   visible: true,
 };
-
-export const fallbackStateStorageKey = "marrowquint:fallback-state";
-export const interfaceLanguageStorageKey = "marrowquint-interface-language";

@@ -4,3 +4,4 @@ export * from "./normalize";
 export * from "./normalizers";
 export * from "./stamps";
 export type * from "./types";
+export * from "./customItemNames";

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { defaultMessages, interfaceLanguageStorageKey } from "./constants";
-import { hostDefaultDocument } from "./hostDefaultDocument.fixture";
+import { interfaceLanguageStorageKey } from "../config";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { defaultMessages } from "./constants";
 import { detectInterfaceLanguage, isPristineDocument, localizePristineDocument } from "./localize";
 
 describe("localizePristineDocument", () => {

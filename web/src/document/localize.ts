@@ -1,4 +1,5 @@
-import { defaultMessages, interfaceLanguageStorageKey } from "./constants";
+import { interfaceLanguageStorageKey } from "../config";
+import { defaultMessages } from "./constants";
 import { isRecord } from "./normalizers";
 import type { Language } from "./types";
 

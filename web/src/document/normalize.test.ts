@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { hostDefaultDocument, hostDefaultDocumentJson } from "../testing/hostDefaultDocument";
 import { defaultMessages, widgetOrder } from "./constants";
-import { hostDefaultDocument, hostDefaultDocumentJson } from "./hostDefaultDocument.fixture";
 import { DocumentShapeError, normalizeDocument } from "./normalize";
 
 const now = Date.UTC(2026, 6, 20, 12, 0, 0);

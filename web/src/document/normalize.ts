@@ -1,4 +1,4 @@
-import { phaseDurationSeconds, remainingSeconds } from "../session/engine";
+import { messageMaxLength, noteMaxLength } from "../config";
 import {
   boardAppearanceDefaultVersion,
   defaultBoardAppearance,
@@ -6,8 +6,6 @@ import {
   defaultSecondaryTextColor,
   defaultStreakVersion,
   hiddenByDefaultWidgetIds,
-  messageMaxLength,
-  noteMaxLength,
   secondaryTextDefaultVersion,
   widgetOrder,
 } from "./constants";
@@ -20,6 +18,7 @@ import {
   normalizeCompletionSound,
   normalizeMetricKinds,
 } from "./normalizers";
+import { phaseDurationSeconds, remainingSeconds } from "./sessionTime";
 import type { Messages, SessionRecord, Settings, StateDocument } from "./types";
 
 /** A copy of the document that the page cannot work with. */

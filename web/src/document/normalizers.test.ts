@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { metricKindOrder, metricSlotIds } from "./constants";
 import {
   clampText,
   clampVoiceSeconds,
@@ -6,7 +7,6 @@ import {
   normalizeCompletionSound,
   normalizeMetricKinds,
 } from "./normalizers";
-import { metricKindOrder, metricSlotIds } from "./constants";
 
 describe("clampText", () => {
   it.each([

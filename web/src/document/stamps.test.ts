@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { hostDefaultDocumentJson } from "./hostDefaultDocument.fixture";
+import { hostDefaultDocumentJson } from "../testing/hostDefaultDocument";
 import { normalizeDocument } from "./normalize";
 import { isNewerDocument, parseFallbackCopy, pickNewerDocument, updatedAtOf } from "./stamps";
 

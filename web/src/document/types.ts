@@ -116,9 +116,6 @@ export interface StateDocument {
   [member: string]: unknown;
 }
 
-/** A copy as it arrives from the host or browser storage, before normalisation. */
-export type RawDocument = unknown;
-
 /** Figures of `periodTotals`, in seconds. */
 export interface PeriodTotals {
   session: number;

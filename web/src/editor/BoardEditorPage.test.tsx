@@ -1,15 +1,17 @@
 // @vitest-environment jsdom
+import { interfaceLanguageStorageKey, editorPreviewStorageKey } from "../config";
 import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { interfaceLanguageStorageKey, normalizeDocument } from "../document";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
+import { normalizeDocument } from "../document";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import type { Language, SessionRecord, StateDocument } from "../document/types";
 import { checkpointSession, localDayKey } from "../session";
-import { mergeSettings } from "../shell/callbacks";
+import { mergeSettings } from "../store/edits";
 import { I18nProvider } from "../ui";
 import { BoardEditorPage } from "./BoardEditorPage";
-import { editorPreviewStorageKey } from "./editorTables";
+import { Board } from "../board/Board";
+import { recommendedBoardSize } from "../board/recommendedBoardSize";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -96,6 +98,8 @@ function mount(
         now={now}
         patchState={patchState}
         patchSettings={(patch) => patchState((d) => mergeSettings(d, patch))}
+        previewHeight={recommendedBoardSize(state).height}
+        renderBoard={(shown) => <Board state={state} session={shown} now={now} />}
         tourActive={tourActive}
       />
     );

@@ -1,21 +1,13 @@
 import {
   useEffect,
-  useMemo,
   useState,
   useSyncExternalStore,
   type CSSProperties,
+  type ReactNode,
   type TextareaHTMLAttributes,
 } from "react";
-import { Board } from "../board/Board";
-import { recommendedBoardSize } from "../board/recommendedBoardSize";
-import {
-  clampText,
-  messageMaxLength,
-  metricKindOrder,
-  normalizeBoardFont,
-  noteMaxLength,
-  widgetOrder,
-} from "../document";
+import { messageMaxLength, noteMaxLength, editorPreviewStorageKey } from "../config";
+import { clampText, metricKindOrder, normalizeBoardFont, widgetOrder } from "../document";
 import type {
   DisplayPhase,
   Language,
@@ -25,7 +17,7 @@ import type {
   WidgetId,
 } from "../document/types";
 import { displayPhase, metricLabels } from "../session";
-import type { PatchSettings, PatchState } from "../shell/callbacks";
+import type { PatchSettings, PatchState } from "../store/edits";
 import { Button, SegmentedControl, SegmentedOption, Select, joinClassNames, useI18n } from "../ui";
 import { ColorSettings } from "./ColorSettings";
 import {
@@ -36,7 +28,6 @@ import {
 } from "./editorLogic";
 import {
   boardFontOptions,
-  editorPreviewStorageKey,
   editorTabs,
   editorWideLayoutQuery,
   messageTemplates,
@@ -48,7 +39,7 @@ import {
 } from "./editorTables";
 import { StreakEditor } from "./StreakEditor";
 import { EyeIcon, VisibilityToggle } from "./VisibilityToggle";
-import "./board-editor.css";
+import "./boardEditor.css";
 
 export interface BoardEditorPageProps {
   state: StateDocument;
@@ -56,6 +47,10 @@ export interface BoardEditorPageProps {
   now: number;
   patchSettings: PatchSettings;
   patchState: PatchState;
+  /** The recommended board height for the current settings: the preview reserves it. */
+  previewHeight: number;
+  /** The board as the overlay shows it, over the given session; the app supplies it. */
+  renderBoard: (session: SessionRecord) => ReactNode;
   tourActive?: boolean;
 }
 
@@ -122,6 +117,8 @@ export function BoardEditorPage({
   now,
   patchSettings,
   patchState,
+  previewHeight,
+  renderBoard,
   tourActive = false,
 }: BoardEditorPageProps) {
   const { language, t } = useI18n();
@@ -145,13 +142,6 @@ export function BoardEditorPage({
       // Without storage the choice only lasts for this visit.
     }
   }, [previewOpen]);
-
-  const boardSize = useMemo(
-    () => recommendedBoardSize(state),
-    // The size depends on the settings alone; the ticking session must not recompute it.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [settings],
-  );
 
   const previewShown = wideLayout || previewOpen || tourActive;
   const previewSession =
@@ -436,9 +426,9 @@ export function BoardEditorPage({
           </div>
           <div
             className={`preview-canvas editor-canvas preview-${settings.layout}`}
-            style={{ "--board-preview-height": `${boardSize.height}px` } as CSSProperties}
+            style={{ "--board-preview-height": `${previewHeight}px` } as CSSProperties}
           >
-            <Board state={state} session={previewSession} now={now} />
+            {renderBoard(previewSession)}
           </div>
         </section>
       ) : null}

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import type { Settings } from "../document/types";
-import type { PatchSettings } from "../shell/callbacks";
+import type { PatchSettings } from "../store/edits";
 import { Button, SegmentedControl, SegmentedOption, joinClassNames, useI18n } from "../ui";
 import {
   activeColorPreset,

@@ -1,10 +1,9 @@
 import { useState, type ReactNode } from "react";
-import { streakDisplayName } from "../board/streakNames";
-import { customItemNameMaxLength, customItemUnitMaxLength } from "../document";
+import { customItemNameMaxLength, customItemUnitMaxLength } from "../config";
+import { streakDisplayName } from "../document";
 import type { CustomItem, DayMode, StateDocument } from "../document/types";
-import type { PatchState } from "../shell/callbacks";
+import type { PatchState } from "../store/edits";
 import { Button, Select, useI18n } from "../ui";
-import { VisibilityToggle } from "./VisibilityToggle";
 import {
   countAriaLabel,
   countFromInput,
@@ -24,7 +23,8 @@ import {
   withItemAdded,
   withItemRemoved,
   withItemUpdated,
-} from "./streakLogic";
+} from "./customItemLogic";
+import { VisibilityToggle } from "./VisibilityToggle";
 
 export interface StreakEditorProps {
   state: StateDocument;

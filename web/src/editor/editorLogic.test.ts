@@ -1,15 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { normalizeDocument } from "../document";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 import type { MetricKind, SessionRecord } from "../document/types";
 import { checkpointSession, displayPhase, remainingSeconds } from "../session";
-import { messageTemplates } from "./editorTables";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import {
   isWidgetVisible,
   previewSessionForState,
   slotOfKind,
   withWidgetVisible,
 } from "./editorLogic";
+import { messageTemplates } from "./editorTables";
 
 const now = new Date(2026, 6, 15, 12, 0, 0).getTime();
 

@@ -11,7 +11,6 @@ export const editorTabs: readonly { id: EditorTab; label: string }[] = [
 ];
 
 export const editorWideLayoutQuery = "(min-width: 1120px)";
-export const editorPreviewStorageKey = "marrowquint-editor-preview";
 
 export type MainWidgetId = "state" | "timer" | "message";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
+import { documentWith, local } from "../testing/sessionDocuments";
 import { localDayKey, periodTotals, streakDayCount } from "./calendar";
 import { checkpointSession } from "./engine";
-import { documentWith, local } from "./testDocuments.fixture";
 
 // These cases use the machine's local calendar; the unit-test script runs them in two zones.
 describe("local days", () => {

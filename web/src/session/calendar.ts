@@ -1,3 +1,5 @@
+import { millisecondsPerDay } from "../config";
+import { secondsOf } from "../document/sessionTime";
 import type { DayKey, PeriodTotals, SessionRecord } from "../document/types";
 
 const pad = (value: number, width: number) => String(value).padStart(width, "0");
@@ -10,9 +12,6 @@ function dateKey(date: Date): DayKey {
 export function localDayKey(instant: number): DayKey {
   return dateKey(new Date(instant));
 }
-
-export const secondsOf = (value: unknown): number =>
-  typeof value === "number" && Number.isFinite(value) ? value : 0;
 
 /** Session, day, week (Monday to Sunday), month, year and all-time figures at `now`. */
 export function periodTotals(session: SessionRecord, now: number = Date.now()): PeriodTotals {
@@ -50,7 +49,6 @@ export function periodTotals(session: SessionRecord, now: number = Date.now()): 
 }
 
 const dayKeyForm = /^(\d{4})-(\d{2})-(\d{2})$/;
-const dayMs = 86_400_000;
 
 /** Days since the start date as a day number on a time-zone-free calendar, or null. */
 function calendarDay(text: unknown): number | null {
@@ -62,7 +60,7 @@ function calendarDay(text: unknown): number | null {
   utc.setUTCFullYear(year, month - 1, day);
   if (utc.getUTCFullYear() !== year || utc.getUTCMonth() !== month - 1 || utc.getUTCDate() !== day)
     return null;
-  return Math.round(utc.getTime() / dayMs);
+  return Math.round(utc.getTime() / millisecondsPerDay);
 }
 
 const weekdaysByMode: Record<string, readonly number[]> = {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SessionRecord } from "../document/types";
+import { documentWith, local } from "../testing/sessionDocuments";
 import { localDayKey } from "./calendar";
 import {
   checkpointSession,
@@ -9,7 +10,6 @@ import {
   remainingSeconds,
   statusText,
 } from "./engine";
-import { documentWith, local } from "./testDocuments.fixture";
 
 const t = local(2026, 7, 15, 10, 0, 0);
 const idle = documentWith({ dayKey: localDayKey(t) }).session;

@@ -1,37 +1,12 @@
+import { isPaused, secondsOf } from "../document/sessionTime";
 import type { DisplayPhase, Language, SessionRecord } from "../document/types";
-import { localDayKey, secondsOf } from "./calendar";
+import { localDayKey } from "./calendar";
 import { statusLabels } from "./labels";
 
-export const maxPhaseSeconds = 86_400;
-// Used only when a document carries no usable length at all.
-const fallbackPhaseSeconds = { study: 1800, break: 600 };
-
-export function isPaused(session: SessionRecord): boolean {
-  return (
-    session.phase !== "idle" &&
-    session.intervalCompleted !== true &&
-    session.phaseEndsAt == null &&
-    session.pausedRemainingSeconds != null
-  );
-}
+export { isPaused, phaseDurationSeconds, remainingSeconds } from "../document/sessionTime";
 
 export function displayPhase(session: SessionRecord): DisplayPhase {
   return isPaused(session) ? "paused" : session.phase;
-}
-
-const isFiniteNumber = (value: unknown): value is number =>
-  typeof value === "number" && Number.isFinite(value);
-
-/** The length of a phase in whole seconds, 1 to 86,400. */
-export function phaseDurationSeconds(settings: Record<string, unknown>, kind: string): number {
-  const study = kind === "study";
-  const seconds = settings[study ? "studyDurationSeconds" : "breakDurationSeconds"];
-  const minutes = settings[study ? "studyMinutes" : "breakMinutes"];
-  let length: number;
-  if (isFiniteNumber(seconds)) length = seconds;
-  else if (isFiniteNumber(minutes)) length = minutes * 60;
-  else length = study ? fallbackPhaseSeconds.study : fallbackPhaseSeconds.break;
-  return Math.min(maxPhaseSeconds, Math.max(1, Math.floor(length)));
 }
 
 export function statusText(session: SessionRecord, language: Language | string): string {
@@ -44,17 +19,6 @@ export function statusText(session: SessionRecord, language: Language | string):
   if (session.phase === "study") return labels.study;
   if (session.phase === "break") return labels.break;
   return labels.idle;
-}
-
-/** Whole seconds left in the phase; never more than at the last credited instant. */
-export function remainingSeconds(session: SessionRecord, now: number = Date.now()): number {
-  if (isPaused(session)) return Math.max(0, secondsOf(session.pausedRemainingSeconds));
-  const end = session.phaseEndsAt;
-  if (!isFiniteNumber(end) || end === 0) return 0;
-  const checkpoint = session.lastCheckpointAt;
-  const reference =
-    isFiniteNumber(checkpoint) && checkpoint !== 0 ? Math.max(now, checkpoint) : now;
-  return Math.max(0, Math.ceil((end - reference) / 1000));
 }
 
 /**

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SessionRecord, StateDocument } from "../document/types";
+import { documentWith, local } from "../testing/sessionDocuments";
 import { localDayKey } from "./calendar";
 import {
   addStudyTime,
@@ -16,7 +17,6 @@ import {
   type LastRunningEnd,
   type SessionChange,
 } from "./transitions";
-import { documentWith, local } from "./testDocuments.fixture";
 
 const t0 = local(2026, 7, 15, 10, 0, 0);
 const day = localDayKey(t0);
@@ -296,10 +296,19 @@ function writer(initial: StateDocument) {
 
 describe("completePhase", () => {
   const end = t0 + 1_500_000;
+  const noSound = () => {
+    throw new Error("no sound expected");
+  };
   const seenRunning = (doc: StateDocument, lastRunningEnd: LastRunningEnd) =>
-    completePhase(doc, end - 1_000, lastRunningEnd, () => {
-      throw new Error("nothing may be written while time is left");
-    });
+    completePhase(
+      doc,
+      end - 1_000,
+      lastRunningEnd,
+      () => {
+        throw new Error("nothing may be written while time is left");
+      },
+      noSound,
+    );
 
   function run(doc: StateDocument, n: number, seen: boolean) {
     const sounds: Array<[string, string | undefined]> = [];
@@ -410,9 +419,15 @@ describe("completePhase", () => {
 
   it("does nothing without a shown document", () => {
     const lastRunningEnd: LastRunningEnd = { current: 5 };
-    completePhase(null, end, lastRunningEnd, () => {
-      throw new Error("no write expected");
-    });
+    completePhase(
+      null,
+      end,
+      lastRunningEnd,
+      () => {
+        throw new Error("no write expected");
+      },
+      noSound,
+    );
     expect(lastRunningEnd.current).toBe(5);
   });
 });

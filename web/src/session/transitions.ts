@@ -1,8 +1,12 @@
 import { normalizeCompletionSound } from "../document/normalizers";
+import {
+  isPaused,
+  phaseDurationSeconds,
+  remainingSeconds,
+  secondsOf,
+} from "../document/sessionTime";
 import type { PauseReason, Phase, SessionRecord, StateDocument } from "../document/types";
-import { playCompletionSound } from "../sound/completion-sound";
-import { secondsOf } from "./calendar";
-import { checkpointSession, isPaused, phaseDurationSeconds, remainingSeconds } from "./engine";
+import { checkpointSession } from "./engine";
 
 /**
  * A session change of one action: it gets the session already credited up to `t`,
@@ -104,16 +108,6 @@ export const finish: SessionChange = (session, _document, t) => ({
   lastCheckpointAt: t,
 });
 
-/** The session changes of the store's actions, by action name. */
-export const sessionChanges = {
-  startStudy,
-  startBreak,
-  togglePause,
-  pause,
-  resumeVoicePause,
-  finish,
-} as const;
-
 /** Credits the session up to `t`, applies `change` and returns a new document. */
 export function applySessionChange(
   document: StateDocument,
@@ -163,7 +157,7 @@ export function completePhase(
   now: number,
   lastRunningEnd: LastRunningEnd,
   update: UpdateDocument,
-  play: PlaySound = playCompletionSound,
+  play: PlaySound,
 ): void {
   if (!shown) return;
   const session = shown.session;

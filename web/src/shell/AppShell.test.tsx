@@ -1,16 +1,20 @@
 // @vitest-environment jsdom
+import {
+  interfaceLanguageStorageKey,
+  themeStorageKey,
+  guidedTourStorageKey,
+  overlayUrl,
+} from "../config";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { interfaceLanguageStorageKey, normalizeDocument } from "../document";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
+import { normalizeDocument } from "../document";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import type { StateDocument } from "../document/types";
 import type { DocumentUpdater } from "../session";
 import type { AppStore } from "../store/useAppState";
 import { I18nProvider } from "../ui";
-import { click, render, type Rendered } from "../ui/testRender";
-import { themeStorageKey } from "../ui/theme";
-import { AppShell, guidedTourStorageKey } from "./AppShell";
-import { overlayUrl } from "./copy";
+import { click, render, type Rendered } from "../testing/render";
+import { AppShell } from "./AppShell";
 
 // The pages are stand-ins that hand their props out, so the frame's callbacks can be driven.
 const pageProps = vi.hoisted(() => ({ control: null as any, editor: null as any })); // eslint-disable-line @typescript-eslint/no-explicit-any

@@ -1,9 +1,12 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Board } from "../board/Board";
 import { recommendedBoardSize } from "../board/recommendedBoardSize";
+import { guidedTourStorageKey, copyFeedbackMilliseconds } from "../config";
 import { ControlPage } from "../control/ControlPage";
 import type { Settings } from "../document/types";
 import { BoardEditorPage } from "../editor/BoardEditorPage";
 import type { DocumentUpdater } from "../session";
+import { intervalDurationPatch, mergeSettings, type IntervalKind } from "../store/edits";
 import type { AppStore } from "../store/useAppState";
 import { GuidedTour } from "../tour/GuidedTour";
 import {
@@ -16,26 +19,12 @@ import {
   useI18n,
   writeTheme,
 } from "../ui";
-import { intervalDurationPatch, mergeSettings, type IntervalKind } from "./callbacks";
-import {
-  copyFeedbackMilliseconds,
-  copyOverlayAddress,
-  copySizeValue,
-  type CopyState,
-  type SizeField,
-} from "./copy";
-import { SlidersIcon, ObsLogo } from "../ui/icons";
+import { SlidersIcon, ObsLogo, type CopyState } from "../ui/icons";
+import { copyOverlayAddress, copySizeValue, type SizeCopyState, type SizeField } from "./copy";
 import { ObsDialog } from "./ObsDialog";
 import "./shell.css";
 
 export type ActivePage = "control" | "editor";
-
-export const guidedTourStorageKey = "marrowquint-guided-tour-v3";
-
-export interface SizeCopyState {
-  field: SizeField | null;
-  state: CopyState;
-}
 
 function tourNotYetClosed(): boolean {
   try {
@@ -265,6 +254,10 @@ export function AppShell({ store }: { store: AppStore }) {
           now={now}
           patchSettings={patchSettings}
           patchState={patchState}
+          previewHeight={recommendedSize.height}
+          renderBoard={(previewSession) => (
+            <Board state={state} session={previewSession} now={now} />
+          )}
           tourActive={tourActive}
         />
       ) : (

@@ -1,10 +1,10 @@
 import { useEffect, useRef } from "react";
 import type { BoardSize } from "../board/recommendedBoardSize";
+import { overlayUrl } from "../config";
 import type { Language } from "../document/types";
 import { Button, IconButton, useI18n } from "../ui";
-import type { SizeCopyState } from "./AppShell";
-import { overlayUrl, type CopyState, type SizeField } from "./copy";
-import { CopyIndicator, ObsLogo } from "../ui/icons";
+import { CopyIndicator, ObsLogo, type CopyState } from "../ui/icons";
+import type { SizeCopyState, SizeField } from "./copy";
 
 export interface ObsDialogProps {
   open: boolean;

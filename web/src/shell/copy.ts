@@ -1,8 +1,12 @@
-export type CopyState = "idle" | "copied" | "failed";
+import { hostApi, overlayUrl } from "../config";
+import type { CopyState } from "../ui/icons";
+
 export type SizeField = "width" | "height";
 
-export const overlayUrl = "http://127.0.0.1:47831/overlay";
-export const copyFeedbackMilliseconds = 1800;
+export interface SizeCopyState {
+  field: SizeField | null;
+  state: CopyState;
+}
 
 async function copyThroughHost(path: string, init: RequestInit): Promise<boolean> {
   try {
@@ -48,12 +52,12 @@ async function copyWithFallbacks(path: string, init: RequestInit, text: string):
 }
 
 export function copyOverlayAddress(): Promise<boolean> {
-  return copyWithFallbacks("/api/copy-obs-url", {}, overlayUrl);
+  return copyWithFallbacks(hostApi.copyObsUrl, {}, overlayUrl);
 }
 
 export function copySizeValue(value: number): Promise<boolean> {
   return copyWithFallbacks(
-    "/api/copy-obs-size",
+    hostApi.copyObsSize,
     { headers: { "content-type": "application/json" }, body: JSON.stringify({ value }) },
     String(value),
   );

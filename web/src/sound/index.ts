@@ -7,4 +7,4 @@ export {
   playCompletionSound,
   playTone,
   scheduleCompletionSound,
-} from "./completion-sound";
+} from "./completionSound";

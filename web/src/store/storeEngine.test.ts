@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
+import { fallbackStateStorageKey } from "../config";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
-import { fallbackStateStorageKey, normalizeDocument } from "../document";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { normalizeDocument } from "../document";
 import type { StateDocument } from "../document/types";
 import { StoreEngine, type StoreSnapshot } from "./storeEngine";
-import { FakeEventSource, installFakeHost, type FakeHost, type Json } from "./testFakes";
+import { FakeEventSource, installFakeHost, type FakeHost, type Json } from "../testing/fakeHost";
 
 vi.mock("../sound", () => ({
   ensureAudioContext: vi.fn(),

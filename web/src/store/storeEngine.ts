@@ -1,6 +1,6 @@
+import { fallbackStateStorageKey, hostApi } from "../config";
 import {
   detectInterfaceLanguage,
-  fallbackStateStorageKey,
   isNewerDocument,
   localizePristineDocument,
   normalizeDocument,
@@ -43,8 +43,6 @@ export interface StoreActions {
   addStudyTime(seconds: number): void;
 }
 
-const stateUrl = "/api/state";
-const eventsUrl = "/api/events";
 const editDelayMs = 120;
 const fastTickMs = 1000;
 const slowTickMs = 60_000;
@@ -271,14 +269,14 @@ export class StoreEngine {
 
   private async send(sent: StateDocument): Promise<void> {
     const body = JSON.stringify(sent);
-    const response = await fetch(stateUrl, {
+    const response = await fetch(hostApi.state, {
       method: "PUT",
       headers: { "Content-Type": "application/json" },
       body,
       keepalive: new Blob([body]).size <= keepaliveBodyLimit,
     });
     if (response.status === 409) {
-      const reload = await fetch(stateUrl);
+      const reload = await fetch(hostApi.state);
       if (!reload.ok) throw new Error("reload-after-conflict-failed");
       this.receiveDocument(await reload.json());
       return;
@@ -300,7 +298,7 @@ export class StoreEngine {
   private async initialLoad(): Promise<void> {
     this.loadAbort = new AbortController();
     // The request goes out first: on a cold start the first read of browser storage is slow.
-    const answer = fetch(stateUrl, { signal: this.loadAbort.signal });
+    const answer = fetch(hostApi.state, { signal: this.loadAbort.signal });
     const text = readFallbackText();
     const fallback = parseFallbackCopy(text);
     if (text && !fallback) removeFallback();
@@ -330,7 +328,7 @@ export class StoreEngine {
 
   private openEvents(): void {
     if (typeof EventSource === "undefined") return;
-    const events = new EventSource(eventsUrl);
+    const events = new EventSource(hostApi.events);
     events.onmessage = (message: MessageEvent<string>) => {
       if (this.stopped) return;
       // The control window's own saves come back as their echo; while one is on its way or an

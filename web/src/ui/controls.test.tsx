@@ -9,7 +9,7 @@ import {
   Select,
   joinClassNames,
 } from "./controls";
-import { click, render, type Rendered } from "./testRender";
+import { click, render, type Rendered } from "../testing/render";
 
 let view: Rendered | null = null;
 afterEach(() => {

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
+import { interfaceLanguageStorageKey } from "../config";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { interfaceLanguageStorageKey } from "../document";
 import { I18nProvider, translate, useI18n, type I18nValue } from "./i18n";
-import { render, type Rendered } from "./testRender";
+import { render, type Rendered } from "../testing/render";
 
 let view: Rendered | null = null;
 

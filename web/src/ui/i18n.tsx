@@ -1,5 +1,6 @@
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { detectInterfaceLanguage, interfaceLanguageStorageKey } from "../document";
+import { interfaceLanguageStorageKey } from "../config";
+import { detectInterfaceLanguage } from "../document";
 import type { Language } from "../document/types";
 import { englishTexts } from "../i18n/englishTexts";
 

@@ -1,6 +1,5 @@
 // Glyphs of the control window, stroked in the current text colour.
 import type { ReactNode } from "react";
-import type { CopyState } from "../shell/copy";
 
 interface StrokeGlyphProps {
   className?: string;
@@ -102,6 +101,9 @@ export function SlidersIcon() {
     </StrokeGlyph>
   );
 }
+
+/** The outcome a copy button shows until its feedback time is over. */
+export type CopyState = "idle" | "copied" | "failed";
 
 export function CopyIndicator({ state }: { state: CopyState }) {
   return (

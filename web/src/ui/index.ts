@@ -1,3 +1,3 @@
 export * from "./controls";
 export * from "./i18n";
-export { readStoredTheme, writeTheme, themeStorageKey, type UiTheme } from "./theme";
+export { readStoredTheme, writeTheme, type UiTheme } from "./theme";

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
+import { themeStorageKey } from "../config";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { readStoredTheme, themeStorageKey, writeTheme } from "./theme";
+import { readStoredTheme, writeTheme } from "./theme";
 
 function stubSystemPreference(dark: boolean | null) {
   if (dark === null) {

@@ -1,6 +1,6 @@
-export type UiTheme = "light" | "dark";
+import { themeStorageKey } from "../config";
 
-export const themeStorageKey = "marrowquint-app-theme";
+export type UiTheme = "light" | "dark";
 
 /** The theme a control window starts with: the stored choice, else the system preference. */
 export function readStoredTheme(): UiTheme {

@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import { allTwelveWidgets, boardSizeCases } from "../../src/board/boardSizeCases.fixture";
+import { allTwelveWidgets, boardSizeCases } from "../../src/testing/boardSizeCases";
 import { recommendedBoardSize } from "../../src/board/recommendedBoardSize";
 import { normalizeDocument } from "../../src/document";
 import { localDayKey } from "../../src/session";

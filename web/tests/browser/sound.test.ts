@@ -98,10 +98,10 @@ beforeAll(async () => {
       write: false,
       minify: false,
       lib: {
-        entry: resolve(import.meta.dirname, "../../src/sound/completion-sound.ts"),
+        entry: resolve(import.meta.dirname, "../../src/sound/completionSound.ts"),
         formats: ["iife"],
         name: "completionSound",
-        fileName: "completion-sound",
+        fileName: "completionSound",
       },
     },
   });

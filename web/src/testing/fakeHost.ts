@@ -1,6 +1,6 @@
 // Fakes of the host's state API and of the browser's event source for store tests.
 import { vi } from "vitest";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
+import { hostDefaultDocument } from "./hostDefaultDocument";
 
 export type Json = Record<string, unknown>;
 

@@ -1,6 +1,6 @@
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 import { normalizeDocument } from "../document/normalize";
 import type { SessionRecord, StateDocument } from "../document/types";
+import { hostDefaultDocument } from "./hostDefaultDocument";
 
 /** A local instant (the machine's time zone), like the page's own clock readings. */
 export const local = (year: number, month: number, day: number, h = 12, m = 0, s = 0, ms = 0) =>

@@ -1,4 +1,4 @@
-import { streakDisplayName, streakDisplayUnit } from "../board/streakNames";
+import { streakDisplayName, streakDisplayUnit } from "../document";
 import type { CustomItem, DayMode, Language, StateDocument } from "../document/types";
 import { localDayKey } from "../session";
 

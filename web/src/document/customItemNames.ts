@@ -1,4 +1,4 @@
-import type { CustomItem, Language } from "../document/types";
+import type { CustomItem, Language } from "./types";
 
 // Only the untouched default item is translated: anything the streamer named stays as written.
 function isDefaultWorkout(item: CustomItem): boolean {

@@ -1,3 +1,4 @@
+import { maxPhaseSeconds } from "../config";
 import type { Settings, StateDocument } from "../document/types";
 import type { DocumentUpdater } from "../session";
 
@@ -5,8 +6,6 @@ export type PatchState = (updater: DocumentUpdater) => void;
 export type PatchSettings = (patch: Partial<Settings>) => void;
 export type IntervalKind = "study" | "break";
 export type SetIntervalDuration = (kind: IntervalKind, seconds: number) => void;
-
-const maxIntervalSeconds = 86_400;
 
 /** A copy of the document whose settings take every member the patch names, whole. */
 export function mergeSettings(document: StateDocument, patch: Partial<Settings>): StateDocument {
@@ -19,7 +18,7 @@ export function intervalDurationPatch(
   seconds: number,
 ): Partial<Settings> {
   const whole = Math.floor(Number(seconds));
-  const n = Number.isFinite(whole) ? Math.min(maxIntervalSeconds, Math.max(1, whole)) : 1;
+  const n = Number.isFinite(whole) ? Math.min(maxPhaseSeconds, Math.max(1, whole)) : 1;
   const minutes = Math.max(1, Math.ceil(n / 60));
   return kind === "study"
     ? { studyDurationSeconds: n, studyMinutes: minutes }

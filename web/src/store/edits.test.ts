@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { hostDefaultDocument } from "../document/hostDefaultDocument.fixture";
 import type { StateDocument } from "../document/types";
-import { intervalDurationPatch, mergeSettings } from "./callbacks";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { intervalDurationPatch, mergeSettings } from "./edits";
 
 describe("intervalDurationPatch", () => {
   it.each([

@@ -15,7 +15,7 @@ import {
   toggledWeekdays,
   weekdayLabel,
   weekdayOptions,
-} from "./streakLogic";
+} from "./customItemLogic";
 
 const now = new Date(2026, 6, 15, 9, 30).getTime();
 const item = (over: Partial<CustomItem>): CustomItem => ({
