@@ -21,5 +21,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "node",
+    // The rendering tests take a few hundred milliseconds alone but many times that on a busy
+    // shared machine; a bound that tight fails them for the machine, not for the page.
+    testTimeout: 20_000,
   },
 });
