@@ -2,8 +2,8 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { FakeEventSource, installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { App, loadControlWindow } from "./AppRoot";
 
 vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));

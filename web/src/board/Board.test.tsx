@@ -2,11 +2,11 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { localDayKey, checkpointSession } from "../session";
 import { normalizeDocument } from "../document";
 import type { SessionRecord, StateDocument } from "../document/types";
-import { Board } from "./Board";
+import { localDayKey, checkpointSession } from "../session";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { Board } from "./Board";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -22,6 +22,7 @@ import {
   metricLabels,
   periodTotals,
   remainingSeconds,
+  stateNames,
   statusLabels,
   statusText,
   streakDayCount,
@@ -157,9 +158,7 @@ export function Board({ state, session, now }: BoardProps) {
       case "state":
         return (
           <strong className="board-state">
-            <span>
-              {paused ? (language === "en" ? "Paused" : "停止中") : statusText(session, language)}
-            </span>
+            <span>{paused ? stateNames[language].paused : statusText(session, language)}</span>
           </strong>
         );
       case "timer": {

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
-import { interfaceLanguageStorageKey } from "../config";
 import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { interfaceLanguageStorageKey } from "../config";
 import type { SessionRecord, StateDocument } from "../document/types";
 import {
   addStudyTime,
@@ -13,9 +13,9 @@ import {
   startStudy,
   togglePause,
 } from "../session";
-import { documentWith, local } from "../testing/sessionDocuments";
 import { intervalDurationPatch, mergeSettings } from "../store/edits";
 import type { StoreActions } from "../store/storeEngine";
+import { documentWith, local } from "../testing/sessionDocuments";
 import { I18nProvider } from "../ui";
 import { ControlPage } from "./ControlPage";
 

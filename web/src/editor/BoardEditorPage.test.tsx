@@ -1,17 +1,17 @@
 // @vitest-environment jsdom
-import { interfaceLanguageStorageKey, editorPreviewStorageKey } from "../config";
 import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { Board } from "../board/Board";
+import { recommendedBoardSize } from "../board/recommendedBoardSize";
+import { interfaceLanguageStorageKey, editorPreviewStorageKey } from "../config";
 import { normalizeDocument } from "../document";
-import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import type { Language, SessionRecord, StateDocument } from "../document/types";
 import { checkpointSession, localDayKey } from "../session";
 import { mergeSettings } from "../store/edits";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { I18nProvider } from "../ui";
 import { BoardEditorPage } from "./BoardEditorPage";
-import { Board } from "../board/Board";
-import { recommendedBoardSize } from "../board/recommendedBoardSize";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

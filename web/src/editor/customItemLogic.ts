@@ -128,7 +128,7 @@ export function countAriaLabel(storedName: string | undefined, language: Languag
   return `${storedName || "カスタム項目"}の現在の数`;
 }
 
-function withStreaks(
+function withCustomItems(
   state: StateDocument,
   change: (items: CustomItem[]) => CustomItem[],
 ): StateDocument {
@@ -136,12 +136,12 @@ function withStreaks(
 }
 
 export const withItemUpdated = (state: StateDocument, id: string, partial: Partial<CustomItem>) =>
-  withStreaks(state, (items) =>
+  withCustomItems(state, (items) =>
     items.map((item) => (item.id === id ? { ...item, ...partial } : item)),
   );
 
 export const withItemAdded = (state: StateDocument, item: CustomItem) =>
-  withStreaks(state, (items) => [...items, item]);
+  withCustomItems(state, (items) => [...items, item]);
 
 export const withItemRemoved = (state: StateDocument, id: string) =>
-  withStreaks(state, (items) => items.filter((item) => item.id !== id));
+  withCustomItems(state, (items) => items.filter((item) => item.id !== id));

@@ -1,5 +1,6 @@
-import { defaultMessages } from "../document";
-import type { BoardFont, DisplayPhase, Language, Messages } from "../document/types";
+import { defaultMessages, metricKindOrder } from "../document";
+import type { BoardFont, DisplayPhase, Language, Messages, MetricKind } from "../document/types";
+import { stateNames } from "../session";
 
 export type EditorTab = "widget" | "message" | "appearance";
 
@@ -13,18 +14,33 @@ export const editorTabs: readonly { id: EditorTab; label: string }[] = [
 export const editorWideLayoutQuery = "(min-width: 1120px)";
 
 export type MainWidgetId = "state" | "timer" | "message";
+export const mainWidgetIds: readonly MainWidgetId[] = ["state", "timer", "message"];
+
+/** The figures the Content tab lists; the custom items have their own section. */
+export const shownMetricKinds: readonly MetricKind[] = metricKindOrder.filter(
+  (kind) => kind !== "streaks",
+);
 
 export const widgetLabels: Readonly<Record<Language, Readonly<Record<MainWidgetId, string>>>> = {
   ja: { state: "状態", timer: "残り時間", message: "メッセージ" },
   en: { state: "Status", timer: "Time left", message: "Message" },
 };
 
-export const stateNames: Readonly<Record<Language, Readonly<Record<DisplayPhase, string>>>> = {
-  ja: { study: "学習中", paused: "停止中", break: "休憩中", idle: "待機中" },
-  en: { study: "Studying", paused: "Paused", break: "On break", idle: "Ready" },
-};
-
 export const previewedStateOrder: readonly DisplayPhase[] = ["study", "paused", "break", "idle"];
+
+/** The preview caption while the Messages tab shows the board in `phase`. */
+export function previewCaptionOf(phase: DisplayPhase, language: Language): string {
+  const name = stateNames[language][phase];
+  return language === "en"
+    ? `Previewing ${name} (preview only)`
+    : `${name}の表示を確認中（プレビューのみ）`;
+}
+
+/** The accessible name of the message field of `phase`. */
+export function messageFieldLabel(phase: DisplayPhase, language: Language): string {
+  const name = stateNames[language][phase];
+  return language === "en" ? `${name} message` : `${name}の表示文`;
+}
 
 const templatesOf = (language: Language, alternatives: Messages) =>
   Object.fromEntries(

@@ -1,7 +1,7 @@
 import { isPaused, secondsOf } from "../document/sessionTime";
 import type { DisplayPhase, Language, SessionRecord } from "../document/types";
 import { localDayKey } from "./calendar";
-import { statusLabels } from "./labels";
+import { finishedLabels, statusLabels } from "./labels";
 
 export { isPaused, phaseDurationSeconds, remainingSeconds } from "../document/sessionTime";
 
@@ -12,8 +12,8 @@ export function displayPhase(session: SessionRecord): DisplayPhase {
 export function statusText(session: SessionRecord, language: Language | string): string {
   const labels = language === "en" ? statusLabels.en : statusLabels.ja;
   if (session.intervalCompleted === true) {
-    if (language === "en") return session.phase === "study" ? "Study finished" : "Break finished";
-    return session.phase === "study" ? "学習終了" : "休憩終了";
+    const finished = language === "en" ? finishedLabels.en : finishedLabels.ja;
+    return session.phase === "study" ? finished.study : finished.break;
   }
   if (isPaused(session)) return session.phase === "study" ? labels.study : labels.break;
   if (session.phase === "study") return labels.study;

@@ -1,4 +1,4 @@
-import type { Language, MetricKind } from "../document/types";
+import type { DisplayPhase, Language, MetricKind, Phase } from "../document/types";
 
 export interface StatusLabelTable {
   idle: string;
@@ -32,6 +32,30 @@ export const statusLabels: Readonly<Record<Language, Readonly<StatusLabelTable>>
     days: "days",
     beforeStart: "Starts soon",
   },
+};
+
+/** Names of the four display phases: the editor's state names and the board's pause mark. */
+export const stateNames: Readonly<Record<Language, Readonly<Record<DisplayPhase, string>>>> = {
+  ja: {
+    study: statusLabels.ja.study,
+    paused: "停止中",
+    break: statusLabels.ja.break,
+    idle: statusLabels.ja.idle,
+  },
+  en: {
+    study: statusLabels.en.study,
+    paused: "Paused",
+    break: statusLabels.en.break,
+    idle: statusLabels.en.idle,
+  },
+};
+
+/** The status of a study or break that ran out with automatic cycling off. */
+export const finishedLabels: Readonly<
+  Record<Language, Readonly<Record<Exclude<Phase, "idle">, string>>>
+> = {
+  ja: { study: "学習終了", break: "休憩終了" },
+  en: { study: "Study finished", break: "Break finished" },
 };
 
 export const metricLabels: Readonly<Record<Language, Readonly<Record<MetricKind, string>>>> = {

@@ -1,19 +1,19 @@
 // @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, type RenderResult } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   interfaceLanguageStorageKey,
   themeStorageKey,
   guidedTourStorageKey,
   overlayUrl,
 } from "../config";
-import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { normalizeDocument } from "../document";
-import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import type { StateDocument } from "../document/types";
 import type { DocumentUpdater } from "../session";
 import type { AppStore } from "../store/useAppState";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { I18nProvider } from "../ui";
-import { click, render, type Rendered } from "../testing/render";
 import { AppShell } from "./AppShell";
 
 // The pages are stand-ins that hand their props out, so the frame's callbacks can be driven.
@@ -35,7 +35,7 @@ vi.mock("../editor/BoardEditorPage", () => ({
   },
 }));
 
-let view: Rendered | null = null;
+let view: RenderResult | null = null;
 let document0: StateDocument;
 let updateDeferred: ReturnType<typeof vi.fn<(updater: DocumentUpdater) => void>>;
 
@@ -107,7 +107,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  view?.unmount();
+  cleanup();
   view = null;
   vi.useRealTimers();
   vi.unstubAllGlobals();
@@ -133,7 +133,8 @@ describe("edit callbacks", () => {
     expect(updateDeferred).toHaveBeenCalledTimes(3);
   });
 
-  it("hands the editor its document, the same callbacks and whether the tour runs", () => {
+  it("hands the editor its document, the same callbacks and whether the tour runs", async () => {
+    const user = userEvent.setup();
     const container = mount();
     const { patchSettings } = pageProps.control;
     act(() => pageProps.control.onEditBoard());
@@ -145,7 +146,7 @@ describe("edit callbacks", () => {
     pageProps.editor.patchState(updater);
     expect(updateDeferred).toHaveBeenLastCalledWith(updater);
     // The wordmark leads back to the control page.
-    click(container.querySelector(".wordmark"));
+    await user.click(container.querySelector(".wordmark")!);
     expect(container.querySelector(".control-stand-in")).not.toBeNull();
   });
 });
@@ -166,9 +167,10 @@ describe("OBS copy actions", () => {
     [{ hostStatus: "unreachable", clipboard: "missing", command: true }, "コピー済み", "command"],
     [{ hostStatus: "unreachable", clipboard: "rejects", command: false }, "コピー失敗", "nothing"],
   ] as const)("with %j the URL button reads %s (copied by %s)", async (routes, text, by) => {
+    const user = userEvent.setup();
     const stubs = stubCopyRoutes(routes);
     mount();
-    click(urlButton());
+    await user.click(urlButton());
     await flush();
     expect(urlButton().textContent).toBe(text);
     expect(urlButton().classList.contains(text === "コピー済み" ? "copied" : "failed")).toBe(true);
@@ -181,13 +183,14 @@ describe("OBS copy actions", () => {
   });
 
   it("sends the recommended width as JSON and shows its number and accessible names", async () => {
+    const user = userEvent.setup();
     const stubs = stubCopyRoutes({ hostStatus: 204, clipboard: "missing", command: false });
     mount();
     const group = view!.container.querySelector(".obs-size-fields")!;
     expect(group.getAttribute("aria-label")).toBe("推奨サイズ 幅600 高さ212");
     expect(sizeButton("width").querySelector("strong")!.textContent).toBe("600");
     expect(sizeButton("height").getAttribute("aria-label")).toBe("高さ 212 をコピー");
-    click(sizeButton("width"));
+    await user.click(sizeButton("width"));
     await flush();
     expect(stubs.fetch).toHaveBeenCalledWith("/api/copy-obs-size", {
       method: "POST",
@@ -203,7 +206,8 @@ describe("OBS copy actions", () => {
     stubCopyRoutes({ hostStatus: "unreachable", clipboard: "missing", command: false });
     mount();
     expect(sizeButton("width").title).toBe("Copy width 600");
-    click(sizeButton("width"));
+    // Under fake timers a direct click: the user-event pointer steps wait on real ones.
+    fireEvent.click(sizeButton("width"));
     await flush();
     expect(indicator("width")).toBe("copy-indicator copy-indicator-failed");
     expect(liveText("width")).toBe("Could not copy width");
@@ -218,10 +222,10 @@ describe("OBS copy actions", () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     stubCopyRoutes({ hostStatus: 200, clipboard: "missing", command: false });
     mount();
-    click(sizeButton("width"));
+    fireEvent.click(sizeButton("width"));
     await flush();
     act(() => vi.advanceTimersByTime(1000));
-    click(sizeButton("height"));
+    fireEvent.click(sizeButton("height"));
     await flush();
     expect(indicator("width")).toBe("copy-indicator copy-indicator-idle");
     expect(liveText("height")).toBe("高さをコピーしました");
@@ -236,7 +240,8 @@ describe("app settings", () => {
     ["dark", "dark", true],
     ["light", "light", false],
     ["", "light", false],
-  ])("stored theme %j starts %s and the options switch it", (stored, start, darkPressed) => {
+  ])("stored theme %j starts %s and the options switch it", async (stored, start, darkPressed) => {
+    const user = userEvent.setup();
     window.localStorage.setItem(themeStorageKey, stored);
     vi.stubGlobal("matchMedia", () => ({ matches: false }));
     const container = mount();
@@ -244,7 +249,7 @@ describe("app settings", () => {
     expect(window.localStorage.getItem(themeStorageKey)).toBe(start);
     const [light, dark] = container.querySelectorAll(".theme-options button");
     expect(dark.getAttribute("aria-pressed")).toBe(String(darkPressed));
-    click(darkPressed ? light : dark);
+    await user.click(darkPressed ? light : dark);
     const next = darkPressed ? "light" : "dark";
     expect(document.documentElement.getAttribute("data-theme")).toBe(next);
     expect(window.localStorage.getItem(themeStorageKey)).toBe(next);
@@ -264,14 +269,11 @@ describe("app settings", () => {
     expect(details.open).toBe(false);
   });
 
-  it("switches every text of the frame to English and stores the choice", () => {
+  it("switches every text of the frame to English and stores the choice", async () => {
+    const user = userEvent.setup();
     const container = mount();
     expect(container.querySelector(".header-obs-button")!.textContent).toBe("OBSへ追加");
-    const select = container.querySelector<HTMLSelectElement>(".app-settings select")!;
-    act(() => {
-      select.value = "en";
-      select.dispatchEvent(new Event("change", { bubbles: true }));
-    });
+    await user.selectOptions(container.querySelector(".app-settings select")!, "en");
     expect(container.querySelector(".header-obs-button")!.textContent).toBe("Add to OBS");
     expect(container.querySelector(".obs-dialog h2")!.textContent).toBe(
       "Add the stream board to OBS",
@@ -305,12 +307,13 @@ describe("guided tour", () => {
   });
 
   it("replays from the settings without touching the stored value", async () => {
+    const user = userEvent.setup();
     const container = mount();
     await frames();
     expect(container.querySelector(".guided-tour")).toBeNull();
     const details = container.querySelector<HTMLDetailsElement>(".app-settings")!;
     details.open = true;
-    click(container.querySelector(".guided-tour-replay"));
+    await user.click(container.querySelector(".guided-tour-replay")!);
     expect(details.open).toBe(false);
     await frames();
     expect(container.querySelector(".guided-tour-progress")!.getAttribute("aria-label")).toBe(

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
-import { fallbackStateStorageKey } from "../config";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { fallbackStateStorageKey } from "../config";
 import { normalizeDocument } from "../document";
 import type { StateDocument } from "../document/types";
-import { StoreEngine, type StoreSnapshot } from "./storeEngine";
 import { FakeEventSource, installFakeHost, type FakeHost, type Json } from "../testing/fakeHost";
+import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { StoreEngine, type StoreSnapshot } from "./storeEngine";
 
 vi.mock("../sound", () => ({
   ensureAudioContext: vi.fn(),

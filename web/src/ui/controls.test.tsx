@@ -1,4 +1,6 @@
 // @vitest-environment jsdom
+import { cleanup, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   Button,
@@ -9,13 +11,8 @@ import {
   Select,
   joinClassNames,
 } from "./controls";
-import { click, render, type Rendered } from "../testing/render";
 
-let view: Rendered | null = null;
-afterEach(() => {
-  view?.unmount();
-  view = null;
-});
+afterEach(cleanup);
 
 describe("joinClassNames", () => {
   it.each([
@@ -36,13 +33,14 @@ describe("Button", () => {
       "ui-button ui-button--plain ui-button--auto wordmark",
     ],
   ] as const)("with %j has the classes %s", (props, classes) => {
-    view = render(<Button {...props}>x</Button>);
-    expect(view.container.querySelector("button")!.className).toBe(classes);
+    render(<Button {...props}>x</Button>);
+    expect(screen.getByRole("button").className).toBe(classes);
   });
 
-  it("doesn't submit its form unless it is a submit button", () => {
+  it("doesn't submit its form unless it is a submit button", async () => {
+    const user = userEvent.setup();
     const submitted = vi.fn((event: Event) => event.preventDefault());
-    view = render(
+    render(
       <form onSubmit={(event) => submitted(event.nativeEvent)}>
         <Button className="plain-one">plain</Button>
         <Button className="submit-one" type="submit">
@@ -50,19 +48,19 @@ describe("Button", () => {
         </Button>
       </form>,
     );
-    click(view.container.querySelector(".plain-one"));
+    await user.click(screen.getByRole("button", { name: "plain" }));
     expect(submitted).not.toHaveBeenCalled();
-    click(view.container.querySelector(".submit-one"));
+    await user.click(screen.getByRole("button", { name: "send" }));
     expect(submitted).toHaveBeenCalledTimes(1);
   });
 
   it("passes other attributes on", () => {
-    view = render(
+    render(
       <Button disabled aria-label="go" data-tour="x">
         go
       </Button>,
     );
-    const button = view.container.querySelector("button")!;
+    const button = screen.getByRole<HTMLButtonElement>("button");
     expect(button.disabled).toBe(true);
     expect(button.getAttribute("aria-label")).toBe("go");
     expect(button.dataset.tour).toBe("x");
@@ -74,12 +72,12 @@ describe("IconButton", () => {
     [undefined, "閉じる"],
     ["Close the dialog", "Close the dialog"],
   ])("with title %s shows the tooltip %s", (title, tooltip) => {
-    view = render(
+    render(
       <IconButton label="閉じる" title={title} variant="plain">
         ×
       </IconButton>,
     );
-    const button = view.container.querySelector("button")!;
+    const button = screen.getByRole("button");
     expect(button.getAttribute("aria-label")).toBe("閉じる");
     expect(button.title).toBe(tooltip);
     expect(button.className).toBe("ui-button ui-button--plain ui-button--icon");
@@ -90,23 +88,24 @@ describe("SegmentedControl and SegmentedOption", () => {
   it.each([
     [true, "true", "ui-button ui-button--plain ui-button--auto ui-segmented-option active extra"],
     [false, "false", "ui-button ui-button--plain ui-button--auto ui-segmented-option extra"],
-  ])("selected %s: aria-pressed %s and classes %s", (selected, pressed, classes) => {
+  ])("selected %s: aria-pressed %s and classes %s", async (selected, pressed, classes) => {
+    const user = userEvent.setup();
     const onSelect = vi.fn();
-    view = render(
+    render(
       <SegmentedControl label="テーマ" className="theme-options">
         <SegmentedOption selected={selected} onSelect={onSelect} className="extra">
           ライト
         </SegmentedOption>
       </SegmentedControl>,
     );
-    const group = view.container.querySelector("div")!;
+    const group = screen.getByRole("group");
     expect(group.getAttribute("role")).toBe("group");
     expect(group.getAttribute("aria-label")).toBe("テーマ");
     expect(group.className).toBe("ui-segmented-control theme-options");
-    const option = group.querySelector("button")!;
+    const option = within(group).getByRole("button", { name: "ライト" });
     expect(option.getAttribute("aria-pressed")).toBe(pressed);
     expect(option.className).toBe(classes);
-    click(option);
+    await user.click(option);
     expect(onSelect).toHaveBeenCalledTimes(1);
   });
 });
@@ -117,13 +116,13 @@ describe("Select", () => {
     ["sm", "ui-select ui-select--sm"],
   ] as const)("of size %s has the classes %s and passes its props on", (selectSize, classes) => {
     const onChange = vi.fn();
-    view = render(
+    render(
       <Select selectSize={selectSize} aria-label="言語" value="en" onChange={onChange}>
         <option value="ja">日本語</option>
         <option value="en">English</option>
       </Select>,
     );
-    const select = view.container.querySelector("select")!;
+    const select = screen.getByRole<HTMLSelectElement>("combobox", { name: "言語" });
     expect(select.className).toBe(classes);
     expect(select.value).toBe("en");
     expect(select.getAttribute("aria-label")).toBe("言語");

@@ -1,11 +1,8 @@
 // @vitest-environment jsdom
-import { interfaceLanguageStorageKey } from "../config";
-import { act } from "react";
+import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { interfaceLanguageStorageKey } from "../config";
 import { I18nProvider, translate, useI18n, type I18nValue } from "./i18n";
-import { render, type Rendered } from "../testing/render";
-
-let view: Rendered | null = null;
 
 function stubBrowserLanguage(tag: string) {
   vi.spyOn(window.navigator, "languages", "get").mockReturnValue([tag]);
@@ -14,8 +11,7 @@ function stubBrowserLanguage(tag: string) {
 
 beforeEach(() => window.localStorage.clear());
 afterEach(() => {
-  view?.unmount();
-  view = null;
+  cleanup();
   vi.restoreAllMocks();
 });
 
@@ -57,7 +53,7 @@ describe("I18nProvider", () => {
     if (stored) window.localStorage.setItem(interfaceLanguageStorageKey, stored);
     stubBrowserLanguage(browser);
     let value: I18nValue | undefined;
-    view = render(
+    render(
       <I18nProvider>
         <Probe seen={(v) => (value = v)} />
       </I18nProvider>,
@@ -70,7 +66,7 @@ describe("I18nProvider", () => {
   it("switches every consumer at once and writes the new language through", () => {
     stubBrowserLanguage("ja-JP");
     let value: I18nValue | undefined;
-    view = render(
+    const view = render(
       <I18nProvider>
         <Probe seen={(v) => (value = v)} />
       </I18nProvider>,
@@ -94,7 +90,7 @@ describe("I18nProvider", () => {
         <Probe seen={(v) => seen.push(v)} />
       </I18nProvider>
     );
-    view = render(tree);
+    const view = render(tree);
     view.rerender(
       <I18nProvider>
         <Probe seen={(v) => seen.push(v)} />

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-import { themeStorageKey } from "../config";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { themeStorageKey } from "../config";
 import { readStoredTheme, writeTheme } from "./theme";
 
 function stubSystemPreference(dark: boolean | null) {
