@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { hostDefaultDocument } from "../../src/document/hostDefaultDocument.fixture";
+import { hostDefaultDocument } from "../../src/testing/hostDefaultDocument";
 import { getDocument } from "./support/documents";
 import { startHost, type RunningHost } from "./support/host";
 
