@@ -62,6 +62,7 @@ typedef struct Conn {
 
 static int epfd;
 static Shared* document;
+static Shared* document_event;  // the current document as one event, shared by every stream
 static const char* folder;
 static Conn* streams;
 
@@ -225,19 +226,19 @@ static int handle(Conn* c) {
         shared_unref(document);
         document = shared_new(body_len);
         memcpy(document->bytes, body, body_len);
-        Shared* event = event_of(document);
+        shared_unref(document_event);
+        document_event = event_of(document);
         for (Conn* s = streams; s; s = s->next_stream) {
-          enqueue(s, NULL, shared_ref(event));
+          enqueue(s, NULL, shared_ref(document_event));
           if (flush(s) != 0) s->want_out = -1;  // closed below, once the walk is over
         }
-        shared_unref(event);
         answer_json(c, document);
       }
     } else if (strncmp(c->in, "GET /api/events ", 16) == 0) {
       enqueue(c,
               text("HTTP/1.1 200 OK\r\ncontent-type: text/event-stream\r\ncache-control: "
                    "no-cache\r\ntransfer-encoding: chunked\r\n\r\n"),
-              event_of(document));
+              shared_ref(document_event));
       c->stream = 1;
       c->next_stream = streams;
       if (streams) streams->prev_stream = c;
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   folder = argv[2];
   document = read_file(argv[3]);
+  document_event = event_of(document);
 
   int lfd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   int one = 1;
