@@ -4,13 +4,13 @@ JOBS ?= $(shell nproc)
 # A Node that install-deps fetched for this project (the machine's being too old) comes first.
 export PATH := $(CURDIR)/.tools/node/bin:$(PATH)
 
-.PHONY: run test deps web host format lint bench
+.PHONY: run test deps web host windows format lint bench
 
 run: web
 	@$(MAKE) --no-print-directory $(app)
 	@exec $(app)
 
-test: host
+test: host windows
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 deps:
@@ -41,6 +41,14 @@ configure = cmake -S host -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/de
 host: web
 	$(configure)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The Windows executables, cross-built with the native build's build-time tools; the tests run them
+# under Wine.
+windows: host
+	cmake -S host -B $(BUILD_DIR)/windows -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-posix.cmake \
+	  -DQUENLARK_HOST_TOOLS=$(abspath $(BUILD_DIR)) >/dev/null
+	cmake --build $(BUILD_DIR)/windows -j $(JOBS)
 
 format:
 	find host bench -name '*.cpp' -o -name '*.hpp' | xargs -r clang-format -i

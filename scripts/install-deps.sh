@@ -9,6 +9,7 @@ apt_packages=(
   libglib2.0-dev libwebkit2gtk-4.1-dev
   xvfb xauth xclip dbus openbox wmctrl xdotool imagemagick curl iproute2 clang
   chromium wrk nginx binutils-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   nodejs npm
 )
 

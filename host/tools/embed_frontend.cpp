@@ -171,10 +171,13 @@ int main(int argc, char** argv) {
          "#if defined(_WIN32)\n"
          "#define QUENLARK_BLOB_SECTION \".section .rdata,\\\"dr\\\"\\n\"\n"
          "#define QUENLARK_BLOB_SYMBOL \".globl quenlark_frontend_blob\\n\"\n"
+         "// PE/COFF assemblers know no .previous.\n"
+         "#define QUENLARK_BLOB_END \".text\\n\"\n"
          "#else\n"
          "#define QUENLARK_BLOB_SECTION \".section .rodata\\n\"\n"
          "#define QUENLARK_BLOB_SYMBOL \".globl quenlark_frontend_blob\\n.hidden "
          "quenlark_frontend_blob\\n\"\n"
+         "#define QUENLARK_BLOB_END \".previous\\n\"\n"
          "#endif\n\n"
          "__asm__(QUENLARK_BLOB_SECTION\n"
          "        \".balign 16\\n\"\n"
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
          "        \".incbin \\\""
       << asm_path(asm_path(fs::absolute(blob_path).generic_string()))
       << "\\\"\\n\"\n"
-         "        \".previous\\n\");\n\n"
+         "        QUENLARK_BLOB_END);\n\n"
          "extern \"C\" const unsigned char quenlark_frontend_blob["
       << offset
       << "];\n\n"

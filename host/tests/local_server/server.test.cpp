@@ -269,9 +269,19 @@ TEST(ServerStart, TakenPortEndsStartUpWithAClearMessage) {
   ASSERT_TRUE(host.wait_exit()) << "the host kept running with its port taken";
   ::close(fd);
   EXPECT_EQ(host.exit_code(), std::optional<int>(1));
-  EXPECT_EQ(host.stderr_text(),
-            "Quenlark could not use http://127.0.0.1:47831. Close another running copy and try "
-            "again: Address already in use (os error 98)\n");
+  const std::string message =
+      "Quenlark could not use http://127.0.0.1:47831. Close another running copy and try again: ";
+  if (host_is_windows()) {
+    // The system's own text for the code comes between (Wine has none for socket codes).
+    const std::string text = host.stderr_text();
+    EXPECT_EQ(text.rfind(message, 0), 0u) << text;
+    const std::string end = " (os error 10048)\r\n";
+    EXPECT_TRUE(text.size() > message.size() + end.size() &&
+                text.compare(text.size() - end.size(), end.size(), end) == 0)
+        << text;
+  } else {
+    EXPECT_EQ(host.stderr_text(), message + "Address already in use (os error 98)\n");
+  }
   // The load ran before the bind.
   EXPECT_TRUE(read_file(host.state_path()).has_value());
 }
@@ -283,7 +293,8 @@ TEST(ServerStart, SecondCopyStopsWhileTheFirstServes) {
   ASSERT_TRUE(second.spawn());
   ASSERT_TRUE(second.wait_exit());
   EXPECT_EQ(second.exit_code(), std::optional<int>(1));
-  EXPECT_NE(second.stderr_text().find("(os error 98)"), std::string::npos);
+  EXPECT_NE(second.stderr_text().find(host_is_windows() ? "(os error 10048)" : "(os error 98)"),
+            std::string::npos);
   EXPECT_EQ(http_request("GET", "/api/state").status, 200) << "the first copy was disturbed";
 }
 

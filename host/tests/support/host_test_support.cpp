@@ -116,6 +116,16 @@ std::optional<std::string> read_file(const fs::path& path) {
 
 // ---- HostProcess ----
 
+std::string host_binary_or(std::string compiled_in) {
+  const char* chosen = std::getenv("QUENLARK_SERVER_BIN");
+  return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::move(compiled_in);
+}
+
+bool host_is_windows() {
+  const char* system = std::getenv("QUENLARK_HOST_SYSTEM");
+  return system != nullptr && std::string_view(system) == "windows";
+}
+
 HostProcess::HostProcess(std::string binary) : binary_(std::move(binary)) {
   std::string pattern = (fs::temp_directory_path() / "quenlark-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -185,6 +195,9 @@ void HostProcess::set_env(std::string name, std::string value) {
 }
 
 ::testing::AssertionResult HostProcess::start(std::chrono::milliseconds timeout) {
+  // Under Wine a killed host's port is released a moment after the process has been reaped.
+  const auto released_by = Clock::now() + (host_is_windows() ? 2s : 0s);
+  while (port_accepts() && Clock::now() < released_by) std::this_thread::sleep_for(5ms);
   if (port_accepts()) {
     return ::testing::AssertionFailure()
            << "port 47831 already accepts before the host started (another host running? run "

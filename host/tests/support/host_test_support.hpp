@@ -52,11 +52,18 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
+// The host binary under test: $QUENLARK_SERVER_BIN when set (the Windows host under Wine runs
+// through a wrapper named there), else `compiled_in`.
+std::string host_binary_or(std::string compiled_in);
+// True when the host under test is the Windows build (QUENLARK_HOST_SYSTEM=windows): its error
+// texts are the Windows ones and its standard error lines end in "\r\n".
+bool host_is_windows();
+
 // Runs a host binary with its own temporary HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME
 // and XDG_RUNTIME_DIR. The folder is removed (and a running host killed) on destruction.
 class HostProcess {
  public:
-  explicit HostProcess(std::string binary = QUENLARK_SERVER_BIN);
+  explicit HostProcess(std::string binary = host_binary_or(QUENLARK_SERVER_BIN));
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-typedef struct _GtkWindow GtkWindow;
-
 namespace quenlark::platform {
 
 struct WindowOptions {
@@ -28,10 +26,11 @@ struct WindowEvent {
   WindowEventKind kind;
 };
 
-// A handle of a built window; copies refer to the same window.
+// A handle of a built window; copies refer to the same window. `window` is the system's own
+// (a GtkWindow, an HWND).
 class DesktopWindow {
  public:
-  explicit DesktopWindow(GtkWindow* window) : window_(window) {}
+  explicit DesktopWindow(void* window) : window_(window) {}
 
   std::string label() const;
   // Each returns an error text, empty on success.
@@ -44,7 +43,7 @@ class DesktopWindow {
   void on_window_event(std::function<void(const WindowEvent&)> listener) const;
 
  private:
-  GtkWindow* window_;
+  void* window_;
 };
 
 // Opens the display; an error text when there is none.

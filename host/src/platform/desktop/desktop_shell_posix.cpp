@@ -82,7 +82,7 @@ std::string DesktopWindow::set_focus() const {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
   if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) timestamp = gdk_x11_get_server_time(gdk_window);
 #endif
-  gtk_window_present_with_time(window_, timestamp);
+  gtk_window_present_with_time(GTK_WINDOW(window_), timestamp);
   return {};
 }
 
@@ -90,7 +90,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> DesktopWindow::inner_size
   // gtk_window_get_size is the logical content size; the allocation would include client-side
   // decoration margins and grow the window at every restart.
   int width = 0, height = 0;
-  gtk_window_get_size(window_, &width, &height);
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
   if (width <= 0 || height <= 0) return std::nullopt;
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   return std::make_pair(static_cast<std::uint32_t>(width * scale),
