@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# Drives the Windows programs under Wine on the session's X display (wine-session.sh start), each
+# case with its own roaming application data folder.
+#
+#   windows-desktop.test.sh CASE
+#   CASE: clipboard | first-start | saved-sizes | high-dpi | port-taken | legacy-copy
+#
+# Environment: QUENLARK_WINE_ROOT, QUENLARK_WINDOWS_DESKTOP (quenlark.exe), QUENLARK_WINDOWS_HOST
+# (quenlark-server.exe), QUENLARK_TEST_PATH (the folder holding the stand-in clip.exe),
+# HOLD_PORT_BIN (holds 127.0.0.1:47831). Every wait is for a real signal and bounded in time.
+set -uo pipefail
+
+case_name=${1:?usage: windows-desktop.test.sh CASE}
+scripts=$(cd "$(dirname "$0")" && pwd)
+source "$scripts/wine-env.sh"
+: "${DISPLAY:?no session display: wine-session.sh start runs first}"
+: "${QUENLARK_WINDOWS_DESKTOP:?}" "${QUENLARK_WINDOWS_HOST:?}" "${QUENLARK_TEST_PATH:?}"
+: "${HOLD_PORT_BIN:?}"
+
+work=$(mktemp -d /tmp/quenlark-windows-test.XXXXXX)
+appdata="$work/appdata"
+data="$appdata/app.quenlark.desktop"
+former="$appdata/app.marrowquint.desktop"
+browser_log="$QUENLARK_WINE_ROOT/session/browser.log"
+mkdir -p "$appdata"
+pids=()
+app_pid=""
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
+    </dev/null >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  for log in "$work"/*.err; do
+    [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
+  done
+  exit 1
+}
+note() { echo "[$case_name] $*"; }
+
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$(($(date +%s%N) + seconds * 1000000000))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "timed out after ${seconds}s waiting for $what"
+    sleep 0.05
+  done
+}
+
+export QUENLARK_TEST_APPDATA="Z:${appdata//\//\\}"
+
+# start NAME PROGRAM [arguments...]: a Windows program in the background, with the variables of
+# launch_env added; its pid in app_pid.
+launch_env=()
+start() {
+  local name=$1 program=$2
+  shift 2
+  env "${launch_env[@]}" wine "$program" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+
+ended() { ! kill -0 "$1" 2>/dev/null; }
+exit_code_of() {
+  wait "$1"
+  echo $?
+}
+
+port_free() { ! (exec 3<>/dev/tcp/127.0.0.1/47831) 2>/dev/null; }
+port_answers() { curl -s -o /dev/null -m 2 http://127.0.0.1:47831/api/state; }
+
+main_window() { xdotool search --onlyvisible --name '^Quenlark$' 2>/dev/null | head -n1; }
+has_main_window() { [ -n "$(main_window)" ]; }
+
+# The window's client area as the X server sees it, "WIDTHxHEIGHT".
+inner_size() {
+  local WIDTH=0 HEIGHT=0
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  echo "${WIDTH}x${HEIGHT}"
+}
+
+size_is() { [ "$(inner_size "$1")" = "$2" ]; }
+browser_opened() { [ "$(grep -c -x "$1" "$browser_log" 2>/dev/null)" -ge "$2" ]; }
+
+# Launches quenlark.exe, waits for its window and its server; the window id in window.
+open_app() {
+  wait_for 10 "the port to be free" port_free
+  start app "$QUENLARK_WINDOWS_DESKTOP"
+  wait_for 60 "the main window" has_main_window
+  window=$(main_window)
+  wait_for 20 "the server" port_answers
+}
+
+# Asks the window to close, as its close button does, and waits for the program to end with 0.
+close_app() {
+  wmctrl -i -c "$window"
+  wait_for 20 "the program to end after the close" ended "$app_pid"
+  local code
+  code=$(exit_code_of "$app_pid")
+  [ "$code" = 0 ] || fail "the program ended with $code after the close"
+}
+
+expect_saved() {
+  local got
+  got=$(cat "$data/window-size.json" 2>/dev/null)
+  [ "$got" = "$1" ] || fail "window-size.json holds '$got', expected '$1'"
+}
+
+case "$case_name" in
+  clipboard)
+    # The first copy of a session also starts Wine's desktop process, which holds the X clipboard:
+    # started here, the host's copies stay within their time limit.
+    printf 'warm' | WINEPATH="Z:${QUENLARK_TEST_PATH//\//\\}" wine cmd /C clip >/dev/null 2>&1
+    for with_clip in yes no; do
+      launch_env=()
+      [ "$with_clip" = yes ] && launch_env=("WINEPATH=Z:${QUENLARK_TEST_PATH//\//\\}")
+      wait_for 10 "the port to be free" port_free
+      start "host-$with_clip" "$QUENLARK_WINDOWS_HOST"
+      wait_for 20 "the host" port_answers
+      for route in "copy-obs-url|" 'copy-obs-size|{"value":600}'; do
+        path=${route%%|*}
+        body=${route#*|}
+        printf 'before' | xclip -selection clipboard -i >/dev/null 2>&1
+        status=$(curl -s -o /dev/null -w '%{http_code}' -m 20 -X POST \
+          -H 'Content-Type: application/json' --data-raw "$body" "http://127.0.0.1:47831/api/$path")
+        clipboard=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
+        if [ "$with_clip" = yes ]; then
+          expected=$([ "$path" = copy-obs-url ] && echo http://127.0.0.1:47831/overlay || echo 600)
+          [ "$status" = 204 ] || fail "$path answered $status with clip"
+          [ "$clipboard" = "$expected" ] || fail "$path left '$clipboard' on the clipboard"
+        else
+          # Wine has no clip of its own: cmd fails, the route answers 500.
+          [ "$status" = 500 ] || fail "$path answered $status without clip"
+          [ "$clipboard" = before ] || fail "$path changed the clipboard to '$clipboard'"
+        fi
+      done
+      kill -9 "$app_pid"
+      wait "$app_pid" 2>/dev/null
+    done
+    note "204 and the text on the X clipboard through cmd /C clip; 500 without clip"
+    ;;
+
+  first-start)
+    : >"$browser_log"
+    open_app
+    size_is "$window" 1120x720 || fail "inner size $(inner_size "$window"), expected 1120x720"
+    wait_for 20 "the page to open in the browser" browser_opened "http://127.0.0.1:47831/" 1
+    [ -f "$data/state.json" ] || fail "no state.json in the roaming data folder"
+    # A second launch hands over: it exits 0, the running copy comes forward and opens the page.
+    xdotool windowminimize --sync "$window"
+    start second "$QUENLARK_WINDOWS_DESKTOP" --ignored-argument
+    second_pid=$app_pid
+    app_pid=${pids[0]}
+    wait_for 30 "the second launch to end" ended "$second_pid"
+    code=$(exit_code_of "$second_pid")
+    [ "$code" = 0 ] || fail "the second launch ended with $code"
+    visible() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
+    wait_for 10 "the first window to be shown again" visible
+    active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+    wait_for 10 "the first window to be active" active
+    wait_for 20 "the page to open again" browser_opened "http://127.0.0.1:47831/" 2
+    [ "$(xdotool search --name '^Quenlark$' | wc -l)" = 1 ] || fail "a second window appeared"
+    close_app
+    expect_saved '{"height":720.0,"width":1120.0}'
+    note "1120x720, hand-over raised the window and reopened the page, close saved the size"
+    ;;
+
+  saved-sizes)
+    # Within bounds it is used; a value out of bounds gives 1120 x 720.
+    for saved in '{"width":1300,"height":900}|1300x900|{"height":900.0,"width":1300.0}' \
+      '{"width":6000.5,"height":900}|1120x720|{"height":720.0,"width":1120.0}'; do
+      IFS='|' read -r content size stored <<<"$saved"
+      mkdir -p "$data"
+      printf '%s' "$content" >"$data/window-size.json"
+      open_app
+      size_is "$window" "$size" || fail "$content opened at $(inner_size "$window")"
+      close_app
+      expect_saved "$stored"
+    done
+    # Made smaller than its minimum from outside, the window keeps an inner area of 520 x 480.
+    open_app
+    xdotool windowsize --sync "$window" 300 300
+    close_app
+    expect_saved '{"height":480.0,"width":520.0}'
+    note "saved size used, out-of-bounds size gave 1120x720, minimum 520x480 held, close wrote it"
+    ;;
+
+  high-dpi)
+    # At 144 DPI (scale 1.5) the inner area is 1.5 times the logical size, saved divided back.
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+      </dev/null >/dev/null 2>&1
+    mkdir -p "$data"
+    printf '%s' '{"width":1000,"height":600}' >"$data/window-size.json"
+    open_app
+    size_is "$window" 1500x900 || fail "inner size $(inner_size "$window"), expected 1500x900"
+    close_app
+    expect_saved '{"height":600.0,"width":1000.0}'
+    note "1500x900 physical at 144 DPI, saved as 1000x600"
+    ;;
+
+  port-taken)
+    coproc HOLDER { "$HOLD_PORT_BIN"; }
+    pids+=("$HOLDER_PID")
+    read -r -t 10 line <&"${HOLDER[0]}" && [ "$line" = holding ] || fail "could not hold the port"
+    start app "$QUENLARK_WINDOWS_DESKTOP"
+    wait_for 60 "the program to stop" ended "$app_pid"
+    code=$(exit_code_of "$app_pid")
+    [ "$code" != 0 ] || fail "the program ended with 0 while the port was taken"
+    message="Failed to setup app: error encountered during setup hook: Quenlark could not use \
+http://127.0.0.1:47831. Close another running copy and try again: "
+    grep -qF "$message" "$work/app.err" || fail "no bind message on standard error"
+    grep -qF "(os error 10048)" "$work/app.err" || fail "no Windows error code in the message"
+    has_main_window && fail "a window was shown"
+    note "exit $code with the bind message and no window"
+    ;;
+
+  legacy-copy)
+    mkdir -p "$former"
+    printf '%s' '{"updatedAt":7,"note":"from before"}' >"$former/state.json"
+    printf '%s' '{"width":1200,"height":800}' >"$former/window-size.json"
+    open_app
+    size_is "$window" 1200x800 || fail "opened at $(inner_size "$window"), expected 1200x800"
+    cmp -s "$former/state.json" "$data/state.json" || fail "state.json was not copied unchanged"
+    served=$(curl -s -m 5 http://127.0.0.1:47831/api/state)
+    case "$served" in *'"from before"'*) ;; *) fail "serves $served instead of the copy" ;; esac
+    close_app
+    [ "$(cat "$former/window-size.json")" = '{"width":1200,"height":800}' ] ||
+      fail "the former folder was changed"
+    note "copied state.json and window-size.json from the former folder, which stayed as it was"
+    ;;
+
+  *)
+    fail "unknown case"
+    ;;
+esac
