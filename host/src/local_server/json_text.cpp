@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <system_error>
 
 namespace quenlark {
@@ -38,15 +37,6 @@ std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
   return len;
 }
 
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = utf8_sequence_at(s, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 // The reader quotes the bytes it last read, which may be the ill-formed ones; each such byte
 // becomes U+FFFD so that the fault can be sent as UTF-8 text.
 std::string as_utf8_text(std::string_view s) {
@@ -64,45 +54,58 @@ std::string as_utf8_text(std::string_view s) {
   return out;
 }
 
-// Refuses what the reader would refuse, so that every text written can be read back.
-void write_string(std::string& out, const std::string& s) {
-  if (!valid_utf8(s)) throw std::invalid_argument("string is not valid UTF-8");
+// The two-character escape of a byte, or 0 when it is written as \u00XX or as it is.
+constexpr char short_escape(unsigned char c) {
+  switch (c) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    default:
+      return 0;
+  }
+}
+
+constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The strings come from the reader (or from the host's own constants), which already refused
+// anything that is not UTF-8, so they are copied in runs between the bytes that need escapes.
+void write_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (!needs_escape(c)) continue;
+    out.append(s, run, i - run);
+    run = i + 1;
+    if (char e = short_escape(c)) {
+      const char pair[2] = {'\\', e};
+      out.append(pair, 2);
+    } else {
+      const char code[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+      out.append(code, 6);
     }
   }
+  out.append(s, run, s.size() - run);
   out += '"';
+}
+
+template <typename Integer>
+void write_integer(std::string& out, Integer n) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
 }
 
 // Shortest digits that read back as the same double, laid out the way browsers print numbers,
@@ -112,42 +115,42 @@ void write_float(std::string& out, double d) {
     out += "null";
     return;
   }
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  bool negative = !sci.empty() && sci[0] == '-';
-  if (negative) sci.remove_prefix(1);
-  auto e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
+  if (std::signbit(d)) out += '-';
+  d = std::fabs(d);
+  char sci[32];
+  auto r = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
+  std::string_view text(sci, static_cast<std::size_t>(r.ptr - sci));  // "d.ddde+XX"
+  auto e = text.find('e');
+  char digits[24];
+  std::size_t k = 0;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') digits[k++] = c;
   }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  while (k > 1 && digits[k - 1] == '0') --k;
   int exponent = 0;
-  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
-  int k = static_cast<int>(digits.size());
-  int n = exponent + 1;  // position of the decimal point after the first digit
-  if (negative) out += '-';
-  if (k <= n && n <= 21) {
-    out += digits;
-    out.append(static_cast<std::size_t>(n - k), '0');
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  const int n = exponent + 1;  // position of the decimal point after the first digit
+  const int len = static_cast<int>(k);
+  if (len <= n && n <= 21) {
+    out.append(digits, k);
+    out.append(static_cast<std::size_t>(n - len), '0');
     out += ".0";
   } else if (0 < n && n <= 21) {
-    out.append(digits, 0, static_cast<std::size_t>(n));
-    out += '.';
     out.append(digits, static_cast<std::size_t>(n));
+    out += '.';
+    out.append(digits + n, k - static_cast<std::size_t>(n));
   } else if (-6 < n && n <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-n), '0');
-    out += digits;
+    out.append(digits, k);
   } else {
     out += digits[0];
     if (k > 1) {
       out += '.';
-      out.append(digits, 1);
+      out.append(digits + 1, k - 1);
     }
     out += 'e';
-    out += std::to_string(n - 1);
+    write_integer(out, n - 1);
   }
 }
 
@@ -160,19 +163,17 @@ void write_value(std::string& out, const json& v) {
       out += v.get<bool>() ? "true" : "false";
       break;
     case json::value_t::number_unsigned:
-      out += std::to_string(v.get<std::uint64_t>());
+      write_integer(out, v.get<std::uint64_t>());
       break;
     case json::value_t::number_integer:
-      out += std::to_string(v.get<std::int64_t>());
+      write_integer(out, v.get<std::int64_t>());
       break;
     case json::value_t::number_float:
       write_float(out, v.get<double>());
       break;
-    case json::value_t::string: {
-      const auto& s = v.get_ref<const std::string&>();
-      write_string(out, s);
+    case json::value_t::string:
+      write_string(out, v.get_ref<const std::string&>());
       break;
-    }
     case json::value_t::array: {
       out += '[';
       bool first = true;
@@ -188,7 +189,7 @@ void write_value(std::string& out, const json& v) {
       // The object's map orders keys by std::string comparison, which is unsigned byte order.
       out += '{';
       bool first = true;
-      for (const auto& [key, item] : v.items()) {
+      for (const auto& [key, item] : v.get_ref<const json::object_t&>()) {
         if (!first) out += ',';
         first = false;
         write_string(out, key);
@@ -205,8 +206,9 @@ void write_value(std::string& out, const json& v) {
   }
 }
 
-// Finds the first array or object opened deeper than the limit, outside strings.
-std::optional<std::string> depth_fault(std::string_view text) {
+// Where the first array or object opened deeper than the limit stands, outside strings. Only run
+// once the reader has stopped there, to name the place.
+std::string depth_fault(std::string_view text) {
   int depth = 0;
   bool in_string = false;
   bool escaped = false;
@@ -238,13 +240,27 @@ std::optional<std::string> depth_fault(std::string_view text) {
       --depth;
     }
   }
-  return std::nullopt;
+  return "nesting deeper than " + std::to_string(max_json_depth) + " levels";
 }
 
-// The library's tree builder, keeping the first fault and where it happened instead of throwing.
+// The library's tree builder, stopping at the nesting limit and keeping the first fault and where
+// it happened instead of throwing.
 class PositionedDomParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
  public:
-  explicit PositionedDomParser(nlohmann::json& root) : json_sax_dom_parser(root, false) {}
+  explicit PositionedDomParser(nlohmann::json& root) : Base(root, false) {}
+
+  bool start_object(std::size_t elements) { return deeper() && Base::start_object(elements); }
+  bool end_object() {
+    --depth_;
+    return Base::end_object();
+  }
+  bool start_array(std::size_t elements) { return deeper() && Base::start_array(elements); }
+  bool end_array() {
+    --depth_;
+    return Base::end_array();
+  }
 
   template <typename Exception>
   bool parse_error(std::size_t at, const std::string&, const Exception& e) {
@@ -255,6 +271,15 @@ class PositionedDomParser : public nlohmann::detail::json_sax_dom_parser<nlohman
 
   std::size_t position = 0;
   std::string message;
+  bool too_deep = false;
+
+ private:
+  bool deeper() {
+    too_deep = ++depth_ > max_json_depth;
+    return !too_deep;
+  }
+
+  int depth_ = 0;
 };
 
 std::string line_and_column(std::string_view text, std::size_t position) {
@@ -294,14 +319,14 @@ JsonParse parse_json_text(std::string_view text) {
     result.error = "parse error at line 1, column 1: byte-order mark before the value";
     return result;
   }
-  if (auto fault = depth_fault(text)) {
-    result.error = *fault;
-    return result;
-  }
   nlohmann::json value;
   PositionedDomParser sax(value);
   if (nlohmann::json::sax_parse(text.begin(), text.end(), &sax)) {
     result.value = std::move(value);
+    return result;
+  }
+  if (sax.too_deep) {
+    result.error = depth_fault(text);
     return result;
   }
   result.error = as_utf8_text(without_exception_tag(sax.message));

@@ -12,7 +12,7 @@ inline constexpr int max_json_depth = 127;
 
 // Compact JSON as stored and sent: no whitespace, object members in byte order of their keys,
 // non-ASCII text raw, integers as digits, other numbers in their shortest form with ".0" after a
-// whole value. Throws std::invalid_argument for a string that is not valid UTF-8.
+// whole value. Strings must be UTF-8, as the reader makes them; they are not checked again.
 std::string to_compact_json(const nlohmann::json& value);
 
 struct JsonParse {

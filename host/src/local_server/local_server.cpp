@@ -45,7 +45,7 @@ HostResult start_local_server(std::filesystem::path data_folder) {
   ServerPayload payload{
       listener,
       LocalServerState{
-          std::make_shared<DocumentLock>(std::move(std::get<nlohmann::json>(loaded))),
+          std::make_shared<CurrentDocument>(std::move(std::get<SharedDocument>(loaded))),
           std::make_shared<const std::filesystem::path>(data_folder / "state.json"),
           std::move(events),
       },

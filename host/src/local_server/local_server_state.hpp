@@ -2,50 +2,32 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <nlohmann/json.hpp>
-#include <shared_mutex>
 #include <utility>
 
 #include "local_server/broadcast.hpp"
+#include "local_server/state_document.hpp"
 
 namespace quenlark {
 
-// The current document behind a reader/writer lock. Holders never wait while they hold it.
-class DocumentLock {
+// The current document. No lock guards it: only the server thread reads or replaces it, and no
+// handler waits while it uses it.
+class CurrentDocument {
  public:
-  explicit DocumentLock(nlohmann::json document) : document_(std::move(document)) {}
-
-  // A copy, taken under the read lock.
-  nlohmann::json copy() const {
-    std::shared_lock lock(mutex_);
-    return document_;
-  }
-
-  // Runs `f(document)` under the write lock.
-  template <typename F>
-  auto with_write_lock(F&& f) {
-    std::unique_lock lock(mutex_);
-    return std::forward<F>(f)(document_);
-  }
+  explicit CurrentDocument(SharedDocument document) : document_(std::move(document)) {}
+  const SharedDocument& get() const { return document_; }
+  void replace(SharedDocument document) { document_ = std::move(document); }
 
  private:
-  mutable std::shared_mutex mutex_;
-  nlohmann::json document_;
+  SharedDocument document_;
 };
 
-using StateBroadcast = Broadcast<nlohmann::json>;
+using StateBroadcast = Broadcast<StoredDocument>;
 
-// What every route shares; a clone copies the three handles, never the document.
+// What every route shares; a copy copies the three handles, never the document.
 struct LocalServerState {
-  std::shared_ptr<DocumentLock> document;
+  std::shared_ptr<CurrentDocument> document;
   std::shared_ptr<const std::filesystem::path> state_path;
   StateBroadcast::Sender events;
 };
-
-// The clone of the shared state that a handler works with for its request.
-inline LocalServerState extract_local_server_state(const LocalServerState& shared) {
-  return shared;
-}
 
 }  // namespace quenlark

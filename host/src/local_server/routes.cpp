@@ -41,15 +41,15 @@ HttpResponse route(const HttpRequest& request, const LocalServerState& shared) {
     if (auto* refusal = std::get_if<HttpResponse>(&body)) return std::move(*refusal);
     auto& value = std::get<nlohmann::json>(body);
     if (match.kind == RouteKind::put_state) {
-      return put_state(extract_local_server_state(shared), std::move(value));
+      return put_state(shared, std::move(value));
     }
     return copy_obs_size(value);
   }
   switch (match.kind) {
     case RouteKind::get_state:
-      return get_state(extract_local_server_state(shared));
+      return get_state(shared);
     case RouteKind::state_events:
-      return state_events(extract_local_server_state(shared));
+      return state_events(shared);
     case RouteKind::copy_obs_url:
       return copy_obs_url();
     case RouteKind::method_not_allowed: {

@@ -336,8 +336,7 @@ net::awaitable<void> serve_local_api(tcp::acceptor acceptor, LocalServerState st
       continue;
     }
     // A failure inside one connection ends that connection only.
-    net::co_spawn(executor, serve_connection(std::move(socket), extract_local_server_state(state)),
-                  [](std::exception_ptr) {});
+    net::co_spawn(executor, serve_connection(std::move(socket), state), [](std::exception_ptr) {});
   }
 }
 

@@ -1,9 +1,8 @@
 #include "local_server/state_api.hpp"
 
 #include <optional>
+#include <vector>
 
-#include "local_server/json_text.hpp"
-#include "local_server/state_document.hpp"
 #include "local_server/state_file.hpp"
 
 namespace quenlark {
@@ -11,11 +10,21 @@ namespace {
 
 using nlohmann::json;
 
-HttpResponse json_answer(const json& document) {
+// The document's own bytes, shared with it rather than copied.
+Body body_of(const SharedDocument& document) {
+  return Body(std::shared_ptr<const std::string>(document, &document->text));
+}
+
+// One event: "data: ", the document, the line feed ending the line and the empty line.
+std::vector<Body> event_of(const SharedDocument& document) {
+  return {Body::unowned("data: "), body_of(document), Body::unowned("\n\n")};
+}
+
+HttpResponse json_answer(const SharedDocument& document) {
   HttpResponse response;
   response.status = 200;
   response.set_header("content-type", "application/json");
-  response.body = Body(to_compact_json(document));
+  response.body = body_of(document);
   return response;
 }
 
@@ -29,12 +38,12 @@ HttpResponse bare(unsigned status) {
 // (the snapshot, until sent); the rest stay in the channel until the connection asks for them.
 class StateEventStream final : public StreamBody {
  public:
-  StateEventStream(json snapshot, StateBroadcast::Receiver receiver)
+  StateEventStream(SharedDocument snapshot, StateBroadcast::Receiver receiver)
       : snapshot_(std::move(snapshot)), receiver_(std::move(receiver)) {}
 
   std::optional<std::vector<Body>> next() override {
     if (snapshot_) {
-      std::vector<Body> event{Body(state_event(*snapshot_))};
+      std::vector<Body> event = event_of(snapshot_);
       snapshot_.reset();
       return event;
     }
@@ -42,7 +51,7 @@ class StateEventStream final : public StreamBody {
     auto result = receiver_.try_recv();
     switch (result.status) {
       case StateBroadcast::Receiver::Status::value:
-        return std::vector<Body>{Body(state_event(*result.value))};
+        return event_of(result.value);
       case StateBroadcast::Receiver::Status::closed:
         finished_ = true;
         return std::nullopt;
@@ -57,35 +66,30 @@ class StateEventStream final : public StreamBody {
   void on_ready(std::function<void()> wake) override { receiver_.on_ready(std::move(wake)); }
 
  private:
-  std::optional<json> snapshot_;
+  SharedDocument snapshot_;
   StateBroadcast::Receiver receiver_;
   bool finished_ = false;
 };
 
 }  // namespace
 
-std::string state_event(const json& document) {
-  return "data: " + to_compact_json(document) + "\n\n";
-}
-
-HttpResponse get_state(LocalServerState state) { return json_answer(state.document->copy()); }
+HttpResponse get_state(const LocalServerState& state) { return json_answer(state.document->get()); }
 
 HttpResponse put_state(LocalServerState state, json incoming) {
-  auto outcome = state.document->with_write_lock([&](json& current) {
-    if (!accepts_update(current, incoming)) return 409u;
-    if (save_state(*state.state_path, incoming)) return 500u;
-    current = incoming;
-    return 200u;
-  });
-  if (outcome != 200) return bare(outcome);
-  // Sent after the lock is released; with no stream open the send fails, which is fine.
-  state.events.send(std::make_shared<const json>(incoming));
-  return json_answer(incoming);
+  if (!accepts_update(state.document->get()->stamp, incoming)) return bare(409);
+  // Written once: these bytes are the file, the echo and every stream's event.
+  SharedDocument accepted = store_document(incoming);
+  incoming = nullptr;
+  if (save_state(*state.state_path, accepted->text)) return bare(500);
+  state.document->replace(accepted);
+  // With no stream open nothing is kept; otherwise the channel shares the same bytes.
+  state.events.send(accepted);
+  return json_answer(accepted);
 }
 
-HttpResponse state_events(LocalServerState state) {
+HttpResponse state_events(const LocalServerState& state) {
   // Snapshot and subscription with no wait in between: no accepted document falls between them.
-  json snapshot = state.document->copy();
+  SharedDocument snapshot = state.document->get();
   auto receiver = state.events.subscribe();
   HttpResponse response;
   response.status = 200;

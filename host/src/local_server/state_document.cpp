@@ -1,5 +1,9 @@
 #include "local_server/state_document.hpp"
 
+#include <cctype>
+
+#include "local_server/json_text.hpp"
+
 namespace quenlark {
 
 using nlohmann::json;
@@ -111,11 +115,73 @@ std::optional<std::uint64_t> document_stamp(const json& document) {
   return it->get<std::uint64_t>();
 }
 
-bool accepts_update(const json& stored, const json& incoming) {
-  std::uint64_t s = document_stamp(stored).value_or(0);
-  if (s == 0) return true;
+bool accepts_update(std::uint64_t stored_stamp, const json& incoming) {
+  if (stored_stamp == 0) return true;
   auto in = document_stamp(incoming);
-  return in && *in > s;
+  return in && *in > stored_stamp;
+}
+
+namespace {
+
+const json* member(const json& object, const char* name) {
+  auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// Present and not null, as the page reads "absent".
+const json* present(const json& object, const char* name) {
+  const json* value = member(object, name);
+  return value && !value->is_null() ? value : nullptr;
+}
+
+bool is_object(const json* value) { return value && value->is_object(); }
+bool is_array(const json* value) { return value && value->is_array(); }
+bool is_string(const json* value) { return value && value->is_string(); }
+
+// The page reads a version marker that is not a number as 1.
+double marker(const json& settings, const char* name) {
+  const json* value = member(settings, name);
+  return value && value->is_number() ? value->get<double>() : 1.0;
+}
+
+bool is_black(const json& colour) {
+  if (!colour.is_string()) return false;
+  std::string lower = colour.get<std::string>();
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "#000000";
+}
+
+}  // namespace
+
+bool page_can_use(const json& document) {
+  if (!document.is_object()) return false;
+  const json* session = member(document, "session");
+  const json* settings_member = member(document, "settings");
+  if (!is_object(session) || !is_object(settings_member)) return false;
+  const json& settings = *settings_member;
+  const json* messages = member(settings, "messages");
+  if (!is_object(messages)) return false;
+  for (const char* phase : {"study", "paused", "break", "idle"}) {
+    if (!is_string(member(*messages, phase))) return false;
+  }
+  if (const json* note = present(settings, "note"); note && !note->is_string()) return false;
+  if (!is_array(member(settings, "widgets"))) return false;
+  // The former default item is replaced only while the marker is below 2, and only in a list.
+  if (marker(settings, "defaultStreakVersion") < 2 && !is_array(member(settings, "streaks"))) {
+    return false;
+  }
+  const json* background = member(settings, "background");
+  if (!is_string(background)) return false;
+  const json* secondary = present(settings, "secondaryTextColor");
+  if (!secondary) secondary = member(settings, "textColor");
+  if (!is_string(secondary)) return false;
+  if (is_black(*background) && !is_string(member(settings, "textColor"))) return false;
+  return true;
+}
+
+SharedDocument store_document(const json& document) {
+  return std::make_shared<const StoredDocument>(
+      StoredDocument{to_compact_json(document), document_stamp(document).value_or(0)});
 }
 
 }  // namespace quenlark

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 namespace quenlark {
 
@@ -16,6 +18,24 @@ std::optional<std::uint64_t> document_stamp(const nlohmann::json& document);
 
 // The ordering rule: a stored stamp of 0 (or none) takes anything; otherwise the incoming stamp
 // must be present and strictly greater.
-bool accepts_update(const nlohmann::json& stored, const nlohmann::json& incoming);
+bool accepts_update(std::uint64_t stored_stamp, const nlohmann::json& incoming);
+inline bool accepts_update(const nlohmann::json& stored, const nlohmann::json& incoming) {
+  return accepts_update(document_stamp(stored).value_or(0), incoming);
+}
+
+// False for the documents that the page refuses to show (not an object, no session or settings,
+// messages, widgets, colours or a note of the wrong kind): with such a document both views would
+// wait for a usable one for ever.
+bool page_can_use(const nlohmann::json& document);
+
+// The current document as the host holds it: written once, in the file form, when it is
+// accepted, and never changed, so GET, the file and every event stream share these bytes.
+struct StoredDocument {
+  std::string text;         // compact JSON
+  std::uint64_t stamp = 0;  // the stored stamp: document_stamp, or 0
+};
+using SharedDocument = std::shared_ptr<const StoredDocument>;
+
+SharedDocument store_document(const nlohmann::json& document);
 
 }  // namespace quenlark

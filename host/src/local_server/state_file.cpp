@@ -5,7 +5,6 @@
 #include <string>
 
 #include "local_server/json_text.hpp"
-#include "local_server/state_document.hpp"
 #include "platform/durable_file.hpp"
 
 namespace quenlark {
@@ -14,8 +13,6 @@ using nlohmann::json;
 using platform::FileRead;
 
 namespace {
-
-std::optional<json> usable_document(const std::string& text) { return parse_json_text(text).value; }
 
 fs::path tmp_path_of(const fs::path& state_path) {
   fs::path tmp = state_path;
@@ -37,52 +34,52 @@ HostResult keep_aside(const fs::path& data_folder, const fs::path& state_path) {
 
 }  // namespace
 
-HostResult save_state(const fs::path& state_path, const json& document) {
-  std::string bytes;
-  try {
-    bytes = to_compact_json(document);
-  } catch (const std::exception& e) {
-    return HostError{std::make_error_code(std::errc::invalid_argument), e.what()};
-  }
+HostResult save_state(const fs::path& state_path, std::string_view bytes) {
   fs::path tmp = tmp_path_of(state_path);
   if (auto error = platform::write_fresh_file(tmp, bytes)) return error;
   return platform::replace_file(tmp, state_path);
 }
 
-std::variant<json, HostError> load_state(const fs::path& data_folder) {
+std::variant<SharedDocument, HostError> load_state(const fs::path& data_folder) {
   fs::path state_path = data_folder / "state.json";
   std::string text;
   FileRead read = platform::read_regular_file(state_path, text);
+  std::optional<json> document;
   if (read == FileRead::ok) {
-    if (auto document = usable_document(text)) return std::move(*document);
-  }
-
-  if (read == FileRead::missing) {
+    document = parse_json_text(text).value;
+  } else if (read == FileRead::missing) {
     // A save cut off after writing state.tmp but before its rename leaves the newest document
     // there; take it back rather than starting over from the default.
     fs::path tmp = tmp_path_of(state_path);
-    std::string tmp_text;
-    if (platform::read_regular_file(tmp, tmp_text) == FileRead::ok) {
-      if (auto document = usable_document(tmp_text)) {
-        if (!platform::replace_file(tmp, state_path)) return std::move(*document);
-        if (auto error = save_state(state_path, *document)) return std::move(*error);
-        return std::move(*document);
+    if (platform::read_regular_file(tmp, text) == FileRead::ok) {
+      document = parse_json_text(text).value;
+      if (document) {
+        if (platform::replace_file(tmp, state_path)) {
+          if (auto error = save_state(state_path, to_compact_json(*document))) {
+            return std::move(*error);
+          }
+        }
+        read = FileRead::ok;
       }
     }
-  } else if (read == FileRead::not_regular) {
+  }
+  // JSON that the page cannot show would leave both views waiting for ever: it is treated like
+  // a file that is not JSON.
+  if (document && page_can_use(*document)) return store_document(*document);
+
+  if (read == FileRead::not_regular) {
     // A folder, FIFO or device in its place: moved out of the way where it can be; a failure
     // shows up in the save below when the entry cannot be replaced either.
     (void)keep_aside(data_folder, state_path);
-  } else {
+  } else if (read != FileRead::missing) {
     std::error_code ec;
     if (fs::is_regular_file(state_path, ec) && fs::file_size(state_path, ec) > 0 && !ec) {
       if (auto error = keep_aside(data_folder, state_path)) return std::move(*error);
     }
   }
-
-  json document = default_state();
-  if (auto error = save_state(state_path, document)) return std::move(*error);
-  return document;
+  SharedDocument fallback = store_document(default_state());
+  if (auto error = save_state(state_path, fallback->text)) return std::move(*error);
+  return fallback;
 }
 
 }  // namespace quenlark

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "default_document.hpp"
 #include "host_test_support.hpp"
 
 namespace quenlark::test {
@@ -29,7 +30,11 @@ TEST(Crash, KilledDuringWritesRestartsWithAnAcceptedDocument) {
       while (!stop) {
         ++stamp;
         sent.insert(stamp);
-        std::string body = "{\"pad\":\"" + pad + "\",\"updatedAt\":" + std::to_string(stamp) + "}";
+        // A document the page can show: the host serves only such a file after a restart.
+        nlohmann::json document = nlohmann::json::parse(default_document_text);
+        document["pad"] = pad;
+        document["updatedAt"] = stamp;
+        std::string body = document.dump();
         auto r = c.request("PUT", "/api/state", {{"Content-Type", "application/json"}}, body);
         if (r.status != 200) return;
         last_answered = stamp;

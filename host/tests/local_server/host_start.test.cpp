@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "default_document.hpp"
 #include "host_test_support.hpp"
 
 namespace quenlark::test {
@@ -68,12 +70,15 @@ TEST(HostStart, RaisesTheSoftOpenFileLimitToTheHardOne) {
 TEST(HostStart, TakesOverTheFormerFolderLikeTheDesktopProgram) {
   HostProcess host;
   const fs::path former = host.data_folder().parent_path() / "app.marrowquint.desktop";
-  const std::string document = R"({"updatedAt":77,"note":"from the former name"})";
+  // A document the page can show: the host keeps any other aside at start.
+  nlohmann::json former_document = nlohmann::json::parse(default_document_text);
+  former_document["updatedAt"] = 77;
+  former_document["settings"]["note"] = "from the former name";
+  const std::string document = former_document.dump();
   write_file(former / "state.json", document);
   write_file(former / "window-size.json", R"({"width":900,"height":700})");
   ASSERT_TRUE(host.start());
-  EXPECT_EQ(http_request("GET", "/api/state").body,
-            R"({"note":"from the former name","updatedAt":77})");
+  EXPECT_EQ(http_request("GET", "/api/state").body, document);
   EXPECT_EQ(read_file(host.state_path()), document);
   EXPECT_EQ(read_file(host.data_folder() / "window-size.json"), R"({"width":900,"height":700})");
   EXPECT_EQ(read_file(former / "state.json"), document) << "the former folder is only read";

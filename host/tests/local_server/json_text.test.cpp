@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "local_server/state_document.hpp"
@@ -99,17 +100,53 @@ TEST(CompactJson, ParseFaultsAreUtf8TextWhateverTheInput) {
                                  "[\"\xf0\x9f\x98\"]", "\xfe"}) {
     JsonParse parsed = parse_json_text(text);
     ASSERT_FALSE(parsed.value) << text;
-    EXPECT_NO_THROW(to_compact_json(json(parsed.error))) << "not UTF-8: " << parsed.error;
+    // The reader refuses text that is not UTF-8, so the fault read back as a JSON string proves it.
+    EXPECT_TRUE(parse_json_text(to_compact_json(json(parsed.error))).value)
+        << "not UTF-8: " << parsed.error;
   }
   // Valid text in the description is kept as it is.
   EXPECT_NE(parse_json_text("[\"集").error.find("集"), std::string::npos);
 }
 
-TEST(CompactJson, WriterRefusesStringsThatAreNotUtf8) {
-  json bad = json::object({{"note", std::string("\xff")}});
-  EXPECT_THROW(to_compact_json(bad), std::invalid_argument);
-  json bad_key = json::object({{std::string("\xc3"), 1}});
-  EXPECT_THROW(to_compact_json(bad_key), std::invalid_argument);
+// UTF-8 is checked once, when a document is read: no string that is not UTF-8, as a value or as a
+// key, gets as far as the writer.
+TEST(CompactJson, StringsThatAreNotUtf8AreRefusedWhenRead) {
+  for (const std::string text : {"{\"note\":\"\xff\"}", "{\"\xc3\":1}",
+                                 "{\"a\":[\"\xe9"
+                                 "b\"]}"}) {
+    JsonParse parsed = parse_json_text(text);
+    EXPECT_FALSE(parsed.value) << "accepted: " << text;
+    EXPECT_NE(parsed.error.find("column"), std::string::npos) << parsed.error;
+  }
+}
+
+// Strings are copied in runs between the bytes that need escapes: escapes at either end, side by
+// side, alone, and multi-byte text on both sides of them.
+TEST(CompactJson, EscapesAtTheEdgesOfCopiedRuns) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {R"("")", R"("")"},
+      {R"("\n")", R"("\n")"},
+      {R"("\"abc")", R"("\"abc")"},
+      {R"("abc\\")", R"("abc\\")"},
+      {R"("\t\t\u0000\u001e")", R"("\t\t\u0000\u001e")"},
+      {R"("集\n中\"😀")", "\"集\\n中\\\"😀\""},
+      {R"("\u007f\u0080\u07ff\u0800\uffff\udbff\udfff")",
+       "\"\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf\""},
+      {R"({"a\nb":"c\rd","集":"\f"})", R"({"a\nb":"c\rd","集":"\f"})"},
+  };
+  for (const auto& c : cases) {
+    JsonParse parsed = parse_json_text(c.in);
+    ASSERT_TRUE(parsed.value) << c.in << ": " << parsed.error;
+    std::string written = to_compact_json(*parsed.value);
+    EXPECT_EQ(written, c.out) << "for " << c.in;
+    JsonParse again = parse_json_text(written);
+    ASSERT_TRUE(again.value) << written << ": " << again.error;
+    EXPECT_EQ(*again.value, *parsed.value) << "for " << c.in;
+  }
 }
 
 TEST(StateDocument, DefaultKeepsItsNumberKindsThroughAFile) {
@@ -162,6 +199,105 @@ TEST(StateDocument, StampAndOrderingRule) {
     EXPECT_EQ(accepts_update(stored, incoming), c.accepted)
         << "stored " << c.stored << ", incoming " << c.incoming;
   }
+}
+
+// The documents that the page refuses to show, and close neighbours that it shows.
+TEST(StateDocument, PageCanUseOnlyDocumentsItsNormaliserAccepts) {
+  using Change = std::function<void(json&)>;
+  struct Case {
+    const char* name;
+    Change change;
+    bool usable;
+  };
+  auto replace = [](json value) { return [value](json& d) { d = value; }; };
+  auto set = [](const char* where, const char* name, json value) {
+    return [=](json& d) { (where[0] ? d[where] : d)[name] = value; };
+  };
+  auto drop = [](const char* where, const char* name) {
+    return [=](json& d) { (where[0] ? d[where] : d).erase(name); };
+  };
+  const Case cases[] = {
+      {"the default", [](json&) {}, true},
+      {"an array", replace(json::parse("[1,2,3]")), false},
+      {"a number", replace(42), false},
+      {"a string", replace("text"), false},
+      {"null", replace(nullptr), false},
+      {"an empty object", replace(json::object()), false},
+      {"only a stamp", replace(json::parse(R"({"updatedAt":5})")), false},
+      {"no session", drop("", "session"), false},
+      {"session a list", set("", "session", json::array()), false},
+      {"session null", set("", "session", nullptr), false},
+      {"no settings", drop("", "settings"), false},
+      {"settings text", set("", "settings", "x"), false},
+      {"no messages", drop("settings", "messages"), false},
+      {"a message not text", [](json& d) { d["settings"]["messages"]["idle"] = 5; }, false},
+      {"a message missing", [](json& d) { d["settings"]["messages"].erase("break"); }, false},
+      {"note a number", set("settings", "note", 5), false},
+      {"note null", set("settings", "note", nullptr), true},
+      {"no note", drop("settings", "note"), true},
+      {"no widgets", drop("settings", "widgets"), false},
+      {"widgets an object", set("settings", "widgets", json::object()), false},
+      // The former default item is looked for only while the marker is below 2.
+      {"no streaks at marker 2", drop("settings", "streaks"), true},
+      {"no streaks at marker 1",
+       [](json& d) {
+         d["settings"].erase("streaks");
+         d["settings"]["defaultStreakVersion"] = 1;
+       },
+       false},
+      {"no streaks, marker text",
+       [](json& d) {
+         d["settings"].erase("streaks");
+         d["settings"]["defaultStreakVersion"] = "2";
+       },
+       false},
+      {"no streaks, marker 2.5",
+       [](json& d) {
+         d["settings"].erase("streaks");
+         d["settings"]["defaultStreakVersion"] = 2.5;
+       },
+       true},
+      {"no background", drop("settings", "background"), false},
+      {"background a number", set("settings", "background", 0), false},
+      {"secondary colour a number", set("settings", "secondaryTextColor", 1), false},
+      {"secondary colour null, text colour kept", set("settings", "secondaryTextColor", nullptr),
+       true},
+      {"no secondary colour and no text colour",
+       [](json& d) {
+         d["settings"].erase("secondaryTextColor");
+         d["settings"].erase("textColor");
+       },
+       false},
+      {"black background without a text colour", drop("settings", "textColor"), false},
+      {"other background without a text colour",
+       [](json& d) {
+         d["settings"].erase("textColor");
+         d["settings"]["background"] = "#FFFFFF";
+       },
+       true},
+      {"unknown members and a foreign version",
+       [](json& d) {
+         d["version"] = 2;
+         d["extra"] = json::array();
+         d["session"]["phase"] = 7;
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    json document = default_state();
+    c.change(document);
+    EXPECT_EQ(page_can_use(document), c.usable) << c.name << ": " << to_compact_json(document);
+  }
+}
+
+TEST(StateDocument, StoredDocumentIsTheFileFormWithItsStamp) {
+  JsonParse parsed = parse_json_text(R"({"z":1.50,"updatedAt":12,"a":"集"})");
+  ASSERT_TRUE(parsed.value);
+  SharedDocument stored = store_document(*parsed.value);
+  EXPECT_EQ(stored->text, R"({"a":"集","updatedAt":12,"z":1.5})");
+  EXPECT_EQ(stored->stamp, 12u);
+  EXPECT_EQ(store_document(json::parse(R"({"updatedAt":1.5})"))->stamp, 0u);
+  EXPECT_EQ(store_document(json::parse("[7]"))->stamp, 0u);
 }
 
 }  // namespace

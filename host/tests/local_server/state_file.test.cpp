@@ -37,17 +37,23 @@ TEST(StateFile, FirstStartWritesAndServesTheDefaultDocument) {
   EXPECT_EQ(got.body, default_document_text);
 }
 
+// The default document with these members laid over its top level, as compact JSON.
+std::string document_with(const nlohmann::json& members) {
+  nlohmann::json document = nlohmann::json::parse(default_document_text);
+  document.update(members);
+  return document.dump();
+}
+
 TEST(StateFile, UsableFilesAreKeptUnchangedUntilTheNextWrite) {
+  const std::string indented = nlohmann::json::parse(document_with({{"updatedAt", 7}})).dump(2);
   const std::string kept[] = {
-      "[1,2,3]",
-      "42",
-      "\"just text\"",
-      "{}",
-      "{\n  \"updatedAt\": 7,\n  \"b\": 1.50,\n  \"a\": [1, 2]\n}\n",
-      " \t\r\n{\"a\":1,\"a\":2}  ",
+      default_document_text,
+      indented + "\n",
+      " \t\r\n" + document_with({{"b", 1.5}, {"a", {1, 2}}}) + "  ",
+      document_with({{"updatedAt", 9}}).insert(1, "\"updatedAt\":1,"),
   };
   for (const auto& text : kept) {
-    SCOPED_TRACE(text);
+    SCOPED_TRACE(text.substr(0, 60));
     HostProcess host;
     write_file(host.state_path(), text);
     ASSERT_TRUE(host.start());
@@ -61,7 +67,7 @@ TEST(StateFile, UsableFilesAreKeptUnchangedUntilTheNextWrite) {
 
 TEST(StateFile, IndentedFileBecomesCompactWithTheNextAcceptedWrite) {
   HostProcess host;
-  write_file(host.state_path(), "{\n  \"updatedAt\": 7,\n  \"b\": 1.50\n}\n");
+  write_file(host.state_path(), nlohmann::json::parse(document_with({{"updatedAt", 7}})).dump(2));
   ASSERT_TRUE(host.start());
   auto put = http_request("PUT", "/api/state", json_type, R"({"updatedAt":8,"z":1.50,"a":1e3})");
   ASSERT_EQ(put.status, 200) << describe(put);
@@ -70,7 +76,9 @@ TEST(StateFile, IndentedFileBecomesCompactWithTheNextAcceptedWrite) {
   EXPECT_FALSE(fs::exists(host.data_folder() / "state.tmp"));
 }
 
-TEST(StateFile, UnusableFilesAreReplacedByTheDefault) {
+// Text that is not one JSON value, and JSON that the page cannot show (with which both views
+// would wait for ever), are kept aside and the default document is served instead.
+TEST(StateFile, UnusableFilesAreKeptAsideAndReplacedByTheDefault) {
   struct Case {
     const char* name;
     std::string text;
@@ -85,6 +93,19 @@ TEST(StateFile, UnusableFilesAreReplacedByTheDefault) {
       {"two values", "{} {}", true},
       {"too deep", std::string(128, '[') + std::string(128, ']'), true},
       {"float overflow", "{\"updatedAt\":1e999}", true},
+      {"an array", "[1,2,3]", true},
+      {"a number", "42", true},
+      {"a string", "\"just text\"", true},
+      {"an empty object", "{}", true},
+      {"only a stamp", "{\"updatedAt\":5}", true},
+      {"no messages",
+       [] {
+         auto d = nlohmann::json::parse(default_document_text);
+         d["settings"].erase("messages");
+         d["updatedAt"] = 5;
+         return d.dump();
+       }(),
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,13 +142,13 @@ TEST(StateFile, EachUnusableFileIsKeptUnderItsOwnName) {
 
 TEST(StateFile, CompleteTemporaryFileIsTakenBackWhenStateFileIsMissing) {
   HostProcess host;
-  const std::string newest = R"({"updatedAt":1234,"note":"from the cut-off save"})";
+  const std::string newest =
+      document_with({{"updatedAt", 1234}, {"note", "from the cut-off save"}});
   write_file(host.data_folder() / "state.tmp", newest);
   ASSERT_TRUE(host.start());
   EXPECT_EQ(read_file(host.state_path()), newest);
   EXPECT_FALSE(fs::exists(host.data_folder() / "state.tmp"));
-  EXPECT_EQ(http_request("GET", "/api/state").body,
-            R"({"note":"from the cut-off save","updatedAt":1234})");
+  EXPECT_EQ(http_request("GET", "/api/state").body, newest);
   // Its stamp now orders the next writes.
   EXPECT_EQ(http_request("PUT", "/api/state", json_type, R"({"updatedAt":1000})").status, 409);
 }
@@ -141,11 +162,25 @@ TEST(StateFile, TemporaryFileIsIgnoredWhenIncompleteOrWhenStateFileExists) {
   }
   {
     HostProcess host;
-    write_file(host.state_path(), R"({"updatedAt":5})");
-    write_file(host.data_folder() / "state.tmp", R"({"updatedAt":6})");
+    const std::string five = document_with({{"updatedAt", 5}});
+    write_file(host.state_path(), five);
+    write_file(host.data_folder() / "state.tmp", document_with({{"updatedAt", 6}}));
     ASSERT_TRUE(host.start());
-    EXPECT_EQ(http_request("GET", "/api/state").body, R"({"updatedAt":5})");
+    EXPECT_EQ(http_request("GET", "/api/state").body, five);
   }
+}
+
+TEST(StateFile, TemporaryFileThatThePageCannotShowIsKeptAside) {
+  HostProcess host;
+  const std::string newest = R"({"updatedAt":1234,"note":"from the cut-off save"})";
+  write_file(host.data_folder() / "state.tmp", newest);
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(http_request("GET", "/api/state").body, default_document_text);
+  EXPECT_EQ(read_file(host.state_path()), default_document_text);
+  EXPECT_FALSE(fs::exists(host.data_folder() / "state.tmp"));
+  auto aside = unreadable_copies(host.data_folder());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(read_file(host.data_folder() / aside[0]), newest);
 }
 
 TEST(StateFile, AcceptedWriteReplacesTheFileInOneStep) {

@@ -165,7 +165,14 @@ file_is() {  # path expected-content what
   [ "$got" = "$2" ] || fail "$3: $1 holds '$got', expected '$2'"
 }
 
-state_doc='{"session":{"phase":"idle"},"settings":{"language":"en"},"updatedAt":1700000000000,"version":1}'
+# Documents the page can show (the host keeps any other aside at start), in the stored form.
+usable_state() {  # updatedAt
+  printf '{"session":{"phase":"idle"},"settings":{"background":"#000000","language":"en",%s%s%s},"updatedAt":%s,"version":1}' \
+    '"messages":{"break":"b","idle":"i","paused":"p","study":"s"},' \
+    '"streaks":[],"textColor":"#ffffff",' '"widgets":[]' "$1"
+}
+state_doc=$(usable_state 1700000000000)
+own_state_doc=$(usable_state 7)
 bind_message='Failed to setup app: error encountered during setup hook: Quenlark could not use http://127.0.0.1:47831. Close another running copy and try again: '
 
 # --- cases ---------------------------------------------------------------------------------------
@@ -305,9 +312,9 @@ case_legacy_copy() {
   mkdir -p "$legacy_folder" "$data_folder"
   printf '%s' "$state_doc" >"$legacy_folder/state.json"
   printf '%s' "$legacy_size" >"$legacy_folder/window-size.json"
-  printf '%s' '{"version":1,"updatedAt":7}' >"$data_folder/state.json"
+  printf '%s' "$own_state_doc" >"$data_folder/state.json"
   run_with_port_taken
-  file_is "$data_folder/state.json" '{"version":1,"updatedAt":7}' "the data folder's own state"
+  file_is "$data_folder/state.json" "$own_state_doc" "the data folder's own state"
   [ ! -e "$data_folder/window-size.json" ] || fail "window-size.json was copied beside a state.json"
 
   note "no former folder: start-up goes on to the bind, nothing else is reported"
