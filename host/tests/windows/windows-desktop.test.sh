@@ -223,7 +223,8 @@ http://127.0.0.1:47831. Close another running copy and try again: "
 
   legacy-copy)
     mkdir -p "$former"
-    printf '%s' '{"updatedAt":7,"note":"from before"}' >"$former/state.json"
+    # A document the page can show: the host keeps any other aside at start.
+    printf '%s' '{"session":{"phase":"idle"},"settings":{"background":"#000000","messages":{"break":"b","idle":"i","paused":"p","study":"s"},"note":"from before","streaks":[],"textColor":"#ffffff","widgets":[]},"updatedAt":7,"version":1}' >"$former/state.json"
     printf '%s' '{"width":1200,"height":800}' >"$former/window-size.json"
     open_app
     size_is "$window" 1200x800 || fail "opened at $(inner_size "$window"), expected 1200x800"
