@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
+#include <unordered_map>
 
 namespace quenlark {
 
@@ -20,13 +20,21 @@ class Broadcast {
     std::deque<std::pair<std::uint64_t, std::shared_ptr<const T>>> held;  // oldest first
     std::uint64_t next_seq = 0;
     std::uint64_t next_receiver = 0;
-    std::map<std::uint64_t, std::uint64_t> positions;  // receiver id -> next seq it takes
-    std::map<std::uint64_t, std::function<void()>> wakers;
+    std::size_t receivers = 0;
+    // How many receivers take which seq next: the oldest position is the first key, found
+    // without walking every receiver. Receivers gather on a few positions (at most capacity + 1
+    // of them, and the lagged ones), so a move is cheap too.
+    std::map<std::uint64_t, std::size_t> at_position;
+    std::unordered_map<std::uint64_t, std::function<void()>> wakers;
     std::size_t senders = 0;
 
+    void enter(std::uint64_t pos) { ++at_position[pos]; }
+    void leave(std::uint64_t pos) {
+      auto it = at_position.find(pos);
+      if (--it->second == 0) at_position.erase(it);
+    }
     void trim() {
-      std::uint64_t lowest = next_seq;
-      for (const auto& [id, pos] : positions) lowest = std::min(lowest, pos);
+      std::uint64_t lowest = at_position.empty() ? next_seq : at_position.begin()->first;
       while (!held.empty() && (held.front().first < lowest || held.size() > capacity)) {
         held.pop_front();
       }
@@ -61,7 +69,7 @@ class Broadcast {
 
     // False (and nothing kept) when no receiver exists.
     bool send(std::shared_ptr<const T> value) {
-      if (core_->positions.empty()) return false;
+      if (core_->receivers == 0) return false;
       core_->held.emplace_back(core_->next_seq++, std::move(value));
       core_->trim();
       core_->wake_all();
@@ -70,7 +78,7 @@ class Broadcast {
 
     Receiver subscribe() const { return Receiver(core_); }
     std::size_t held_count() const { return core_->held.size(); }
-    std::size_t receiver_count() const { return core_->positions.size(); }
+    std::size_t receiver_count() const { return core_->receivers; }
 
    private:
     std::shared_ptr<Core> core_;
@@ -85,26 +93,28 @@ class Broadcast {
       std::uint64_t skipped = 0;  // values lost to lagging before this one
     };
 
-    Receiver(Receiver&& other) noexcept : core_(std::move(other.core_)), id_(other.id_) {}
+    Receiver(Receiver&& other) noexcept
+        : core_(std::move(other.core_)), id_(other.id_), pos_(other.pos_) {}
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
     ~Receiver() {
       if (!core_) return;
-      core_->positions.erase(id_);
+      --core_->receivers;
+      core_->leave(pos_);
       core_->wakers.erase(id_);
       core_->trim();
     }
 
     Result try_recv() {
-      auto& pos = core_->positions[id_];
+      auto& held = core_->held;
       std::uint64_t skipped = 0;
-      if (!core_->held.empty() && pos < core_->held.front().first) {
-        skipped = core_->held.front().first - pos;
-        pos = core_->held.front().first;
+      if (!held.empty() && pos_ < held.front().first) {
+        skipped = held.front().first - pos_;
+        move_to(held.front().first);
       }
-      if (pos < core_->next_seq && !core_->held.empty()) {
-        auto value = core_->held[static_cast<std::size_t>(pos - core_->held.front().first)].second;
-        ++pos;
+      if (pos_ < core_->next_seq && !held.empty()) {
+        auto value = held[static_cast<std::size_t>(pos_ - held.front().first)].second;
+        move_to(pos_ + 1);
         core_->trim();
         return {Status::value, std::move(value), skipped};
       }
@@ -119,11 +129,20 @@ class Broadcast {
     friend class Sender;
     explicit Receiver(std::shared_ptr<Core> core) : core_(std::move(core)) {
       id_ = core_->next_receiver++;
-      core_->positions[id_] = core_->next_seq;
+      pos_ = core_->next_seq;
+      ++core_->receivers;
+      core_->enter(pos_);
+    }
+
+    void move_to(std::uint64_t pos) {
+      core_->leave(pos_);
+      pos_ = pos;
+      core_->enter(pos_);
     }
 
     std::shared_ptr<Core> core_;
     std::uint64_t id_ = 0;
+    std::uint64_t pos_ = 0;
   };
 };
 

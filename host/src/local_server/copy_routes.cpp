@@ -19,16 +19,11 @@ HttpResponse bare(unsigned status) {
   return response;
 }
 
-HttpResponse copy(std::string_view text) {
-  // The reason is of no use to the page: any failure makes it use the browser's clipboard.
-  return bare(platform::copy_to_clipboard(text) ? 500 : 204);
-}
-
 }  // namespace
 
-HttpResponse copy_obs_url() { return copy(overlay_address); }
+ClipboardCopy copy_obs_url() { return {std::string(overlay_address)}; }
 
-HttpResponse copy_obs_size(const nlohmann::json& body) {
+std::variant<ClipboardCopy, HttpResponse> copy_obs_size(const nlohmann::json& body) {
   if (!body.is_object()) return bare(400);
   const auto value = body.find("value");
   // The parser keeps an integer written without sign, fraction or exponent as unsigned; 600.0,
@@ -36,7 +31,12 @@ HttpResponse copy_obs_size(const nlohmann::json& body) {
   if (value == body.end() || !value->is_number_unsigned()) return bare(400);
   const auto size = value->get<std::uint64_t>();
   if (size < smallest_size || size > largest_size) return bare(400);
-  return copy(std::to_string(size));
+  return ClipboardCopy{std::to_string(size)};
+}
+
+HttpResponse write_clipboard(const ClipboardCopy& copy) {
+  // The reason is of no use to the page: any failure makes it use the browser's clipboard.
+  return bare(platform::copy_to_clipboard(copy.text) ? 500 : 204);
 }
 
 }  // namespace quenlark

@@ -50,12 +50,14 @@ void add_guard_headers(HttpResponse& response) {
   response.set_header("cross-origin-resource-policy", "same-origin");
 }
 
+HttpResponse guard_refusal() {
+  HttpResponse refused;
+  refused.status = 403;
+  return refused;
+}
+
 HttpResponse request_guard(const HttpRequest& request, const RequestHandler& next) {
-  if (!guard_allows(request)) {
-    HttpResponse refused;
-    refused.status = 403;
-    return refused;
-  }
+  if (!guard_allows(request)) return guard_refusal();
   HttpResponse response = next(request);
   add_guard_headers(response);
   return response;

@@ -12,11 +12,16 @@ using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 // a method other than GET or HEAD must not come cross-site or from a foreign origin.
 bool guard_allows(const HttpRequest& request);
 
+// The bare 403 of a refused request: no body and none of the three headers.
+HttpResponse guard_refusal();
+
 // The outermost layer around every route: a bare 403 for a refused request (the rest of the chain
 // is not called), otherwise the chain's answer with the three security headers set.
 HttpResponse request_guard(const HttpRequest& request, const RequestHandler& next);
 
-// Sets the three security headers (replacing any of the same names).
+// Sets the three security headers (replacing any of the same names). The connection applies the
+// guard in these two halves around its wait for the body; request_guard is the same rule for a
+// chain that needs no wait.
 void add_guard_headers(HttpResponse& response);
 
 }  // namespace quenlark

@@ -4,7 +4,6 @@
 
 #include "local_server/copy_routes.hpp"
 #include "local_server/json_body.hpp"
-#include "local_server/request_guard.hpp"
 #include "local_server/state_api.hpp"
 #include "local_server/static_files.hpp"
 
@@ -32,10 +31,16 @@ RouteMatch match_route(std::string_view method, std::string_view path) {
   return {RouteKind::fallback};
 }
 
-namespace {
+std::optional<HttpResponse> refuse_before_body(const HttpRequest& head, const RouteMatch& match,
+                                               std::optional<std::uint64_t> content_length) {
+  if (!match.reads_json_body()) return std::nullopt;
+  if (!has_json_content_type(head)) return unsupported_body_type();
+  if (content_length && *content_length > json_body_limit) return body_too_large();
+  return std::nullopt;
+}
 
-HttpResponse route(const HttpRequest& request, const LocalServerState& shared) {
-  RouteMatch match = match_route(request.method, request.path());
+RouteAnswer run_route(const HttpRequest& request, const RouteMatch& match,
+                      const LocalServerState& shared) {
   if (match.reads_json_body()) {
     auto body = read_json_body(request);
     if (auto* refusal = std::get_if<HttpResponse>(&body)) return std::move(*refusal);
@@ -43,7 +48,9 @@ HttpResponse route(const HttpRequest& request, const LocalServerState& shared) {
     if (match.kind == RouteKind::put_state) {
       return put_state(shared, std::move(value));
     }
-    return copy_obs_size(value);
+    auto copy = copy_obs_size(value);
+    if (auto* refusal = std::get_if<HttpResponse>(&copy)) return std::move(*refusal);
+    return std::get<ClipboardCopy>(std::move(copy));
   }
   switch (match.kind) {
     case RouteKind::get_state:
@@ -61,12 +68,6 @@ HttpResponse route(const HttpRequest& request, const LocalServerState& shared) {
     default:
       return serve_static(request);
   }
-}
-
-}  // namespace
-
-HttpResponse handle_request(const HttpRequest& request, const LocalServerState& shared) {
-  return request_guard(request, [&](const HttpRequest& r) { return route(r, shared); });
 }
 
 }  // namespace quenlark

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <variant>
 
+#include "local_server/copy_routes.hpp"
 #include "local_server/http_types.hpp"
 #include "local_server/local_server_state.hpp"
 
@@ -30,8 +34,17 @@ struct RouteMatch {
 // is served wherever GET is, and every other path goes to the static fallback.
 RouteMatch match_route(std::string_view method, std::string_view path);
 
-// The whole chain for one request whose body (for JSON routes) has arrived: the guard around the
-// routes. The answer to HEAD still carries its body here; the connection leaves it unsent.
-HttpResponse handle_request(const HttpRequest& request, const LocalServerState& shared);
+// The JSON body reader's refusals that the head of a request already decides (content type, an
+// announced length over the limit), so that the body is never read for them.
+std::optional<HttpResponse> refuse_before_body(const HttpRequest& head, const RouteMatch& match,
+                                               std::optional<std::uint64_t> content_length);
+
+// A route's answer, or, for a copy route, the copy whose outcome is the answer.
+using RouteAnswer = std::variant<HttpResponse, ClipboardCopy>;
+
+// Runs the matched route once the request has passed the guard and its body (for JSON routes)
+// has arrived. The answer to HEAD still carries its body here; the connection leaves it unsent.
+RouteAnswer run_route(const HttpRequest& request, const RouteMatch& match,
+                      const LocalServerState& shared);
 
 }  // namespace quenlark

@@ -1,13 +1,15 @@
 // The only translation unit that includes the HTTP library: connections, requests and answers on
 // the wire. Everything behind it works on the plain records of http_types.hpp.
-#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <iostream>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
+#include "local_server/copy_routes.hpp"
 #include "local_server/json_body.hpp"
 #include "local_server/request_guard.hpp"
 #include "local_server/routes.hpp"
@@ -27,12 +29,49 @@ using namespace std::chrono_literals;
 constexpr auto nothrow = net::as_tuple(net::use_awaitable);
 using Parser = http::request_parser<http::buffer_body>;
 
+// Every connection but an event stream gets bounded time, so that slow or silent peers cannot hold
+// descriptors for good: a request's head and body must arrive within request_time_limit, an answer
+// must be taken within answer_time_limit, and a kept-alive connection waits for its next request
+// at most idle_time_limit. Event streams have no limit: OBS keeps them open for hours.
+constexpr auto request_time_limit = 30s;
+constexpr auto idle_time_limit = 30s;
+constexpr auto answer_time_limit = 60s;
 // How long and how much a refused request's remaining body is drained before the connection is
 // closed, so that the client reads the refusal instead of a reset.
 constexpr auto drain_time = 5s;
 constexpr std::size_t drain_bytes = 64u << 20;
+constexpr std::size_t request_head_limit = 16 * 1024;
 
-bool iequals(std::string_view a, std::string_view b) { return beast::iequals(a, b); }
+// What every connection shares.
+struct Server {
+  explicit Server(LocalServerState shared) : state(std::move(shared)) {}
+  LocalServerState state;
+  // The clipboard program runs here, one at a time and in the order asked, so that a slow or
+  // stuck program never holds up the server thread.
+  net::thread_pool clipboard_worker{1};
+};
+
+// An answer's body handed to the serializer from where it lies, never copied.
+struct SharedBody {
+  using value_type = Body;
+  static std::uint64_t size(const value_type& body) { return body.size(); }
+
+  class writer {
+   public:
+    using const_buffers_type = net::const_buffer;
+    template <bool isRequest, class Fields>
+    writer(const http::header<isRequest, Fields>&, const value_type& body) : body_(body) {}
+    void init(error_code& ec) { ec = {}; }
+    boost::optional<std::pair<const_buffers_type, bool>> get(error_code& ec) {
+      ec = {};
+      if (body_.empty()) return boost::none;
+      return {{net::const_buffer(body_.data(), body_.size()), false}};
+    }
+
+   private:
+    const value_type& body_;
+  };
+};
 
 HttpRequest to_request(const Parser::value_type& message) {
   HttpRequest request;
@@ -45,78 +84,85 @@ HttpRequest to_request(const Parser::value_type& message) {
   return request;
 }
 
-std::string reason_of(unsigned status) {
-  auto reason = http::obsolete_reason(http::int_to_status(status));
-  return reason.empty() ? "Unknown" : std::string(reason);
-}
+enum class Framing { length, chunked, until_close };
 
-// The head of an answer. `length` is false for a streamed body.
-std::string serialize_head(const HttpResponse& response, unsigned version, bool keep_alive,
-                           bool stream) {
-  std::string head = version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-  head += std::to_string(response.status) + " " + reason_of(response.status) + "\r\n";
-  for (const auto& h : response.headers) head += h.name + ": " + h.value + "\r\n";
-  if (stream) {
-    if (version != 10) head += "transfer-encoding: chunked\r\n";
-  } else if (response.status >= 200 && response.status != 204 && response.status != 304) {
-    head += "content-length: " + std::to_string(response.body.size()) + "\r\n";
+http::response_header<> head_of(const HttpResponse& response, unsigned version, bool keep_alive,
+                                Framing framing) {
+  http::response_header<> head;
+  head.version(version == 10 ? 10 : 11);
+  head.result(response.status);
+  for (const auto& h : response.headers) head.insert(h.name, h.value);
+  if (framing == Framing::chunked) {
+    head.insert("transfer-encoding", "chunked");
+  } else if (framing == Framing::length && response.status >= 200 && response.status != 204 &&
+             response.status != 304) {
+    head.insert("content-length", std::to_string(response.body.size()));
   }
   if (!keep_alive) {
-    head += "connection: close\r\n";
+    head.insert("connection", "close");
   } else if (version == 10) {
-    head += "connection: keep-alive\r\n";
+    head.insert("connection", "keep-alive");
   }
-  head += "\r\n";
   return head;
 }
 
 // Coroutines here take named values only: g++ 12 may destroy a temporary twice when it appears in
 // a co_await expression.
-net::awaitable<bool> write_all(tcp::socket& socket, const std::string& bytes) {
-  auto [ec, n] = co_await net::async_write(socket, net::buffer(bytes), nothrow);
-  co_return !ec;
-}
 
-// Head and body in one gathered write, the body sent from where it lies.
-net::awaitable<bool> write_answer(tcp::socket& socket, const std::string& head,
-                                  std::string_view body) {
-  std::array<net::const_buffer, 2> buffers{net::buffer(head), net::buffer(body)};
-  auto [ec, n] = co_await net::async_write(socket, buffers, nothrow);
+// Head and body in one gathered write; HEAD gets the same head without the body.
+net::awaitable<bool> write_answer(beast::tcp_stream& stream, const HttpResponse& response,
+                                  unsigned version, bool keep_alive, bool head_only) {
+  http::response<SharedBody> message{head_of(response, version, keep_alive, Framing::length),
+                                     head_only ? Body() : response.body};
+  stream.expires_after(answer_time_limit);
+  auto [ec, n] = co_await http::async_write(stream, message, nothrow);
   co_return !ec;
 }
 
 // Half-closes, then reads what the client still sends (bounded in time and size), then closes.
-net::awaitable<void> close_after_drain(tcp::socket& socket) {
+net::awaitable<void> close_after_drain(beast::tcp_stream& stream) {
   error_code ignored;
-  socket.shutdown(tcp::socket::shutdown_send, ignored);
-  net::steady_timer timer(socket.get_executor());
-  timer.expires_after(drain_time);
-  auto alive = std::make_shared<bool>(true);
-  timer.async_wait([&socket, alive](error_code ec) {
-    error_code ignored_too;
-    if (!ec && *alive) socket.cancel(ignored_too);
-  });
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream.expires_after(drain_time);
   std::size_t total = 0;
   char sink[16384];
   while (total < drain_bytes) {
-    auto [ec, n] = co_await socket.async_read_some(net::buffer(sink), nothrow);
+    auto [ec, n] = co_await stream.async_read_some(net::buffer(sink), nothrow);
     if (ec) break;
     total += n;
   }
-  *alive = false;
-  timer.cancel();
-  socket.close(ignored);
+  stream.close();
 }
 
-net::awaitable<void> answer_before_body(tcp::socket& socket, const Parser& parser,
-                                        const HttpResponse& response, unsigned version,
-                                        bool keep_alive, bool head_only) {
-  // An answer sent before the body was read: the connection cannot carry another request.
-  bool keep = keep_alive && parser.is_done();
-  std::string head = serialize_head(response, version, keep, false);
-  std::string_view body = head_only ? std::string_view() : std::string_view(response.body);
-  if (!co_await write_answer(socket, head, body)) co_return;
-  if (!keep) co_await close_after_drain(socket);
+// The HTTP layer's own answer to a request it cannot parse; the guard never saw it.
+net::awaitable<void> refuse_unparsable(beast::tcp_stream& stream, const error_code& error) {
+  auto status = error == http::error::header_limit ? http::status::request_header_fields_too_large
+                                                   : http::status::bad_request;
+  http::response<http::empty_body> answer{status, 11};
+  answer.insert("content-length", "0");
+  answer.insert("connection", "close");
+  stream.expires_after(answer_time_limit);
+  auto [ec, n] = co_await http::async_write(stream, answer, nothrow);
+  if (!ec) co_await close_after_drain(stream);
+}
+
+bool is_parse_error(const error_code& ec) {
+  // A peer that leaves (or never finishes) is no malformed request.
+  return ec.category() == http::make_error_code(http::error::end_of_stream).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+bool wants_continue(const HttpRequest& request) {
+  const std::string* expect = request.header("expect");
+  return expect && beast::iequals(*expect, "100-continue") && request.version >= 11;
+}
+
+// Beast does not answer "Expect: 100-continue" by itself, and a client that asks waits for it
+// before it sends the body.
+net::awaitable<bool> send_continue(beast::tcp_stream& stream) {
+  http::response<http::empty_body> go_on{http::status::continue_, 11};
+  auto [ec, n] = co_await http::async_write(stream, go_on, nothrow);
+  co_return !ec;
 }
 
 enum class BodyRead { done, too_large, failed };
@@ -126,29 +172,72 @@ struct BodyOutcome {
   error_code error;
 };
 
-// Reads the rest of the body; into `out` when given (at most `limit` bytes), else discarded.
-net::awaitable<BodyOutcome> read_body(tcp::socket& socket, beast::flat_buffer& buffer,
+// Reads the rest of the body straight into `out` when given (at most `limit` bytes), else
+// discards it.
+net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                       Parser& parser, std::string* out, std::size_t limit) {
-  char chunk[65536];
+  char sink[16384];
+  std::size_t used = 0;
+  if (out) {
+    auto announced = parser.content_length();
+    out->resize(announced && *announced <= limit ? static_cast<std::size_t>(*announced) : 0);
+  }
   while (!parser.is_done()) {
-    parser.get().body().data = chunk;
-    parser.get().body().size = sizeof chunk;
-    auto [ec, n] = co_await http::async_read(socket, buffer, parser, nothrow);
+    if (out && used == out->size()) {
+      // A body without a length grows until it ends or passes the limit by one byte.
+      out->resize(std::min(limit + 1, std::max<std::size_t>(2 * used, 65536)));
+    }
+    char* into = out ? out->data() + used : sink;
+    std::size_t room = out ? out->size() - used : sizeof sink;
+    parser.get().body().data = into;
+    parser.get().body().size = room;
+    auto [ec, n] = co_await http::async_read(stream, buffer, parser, nothrow);
     if (ec == http::error::need_buffer) ec = {};
     if (ec) co_return BodyOutcome{BodyRead::failed, ec};
-    std::size_t got = sizeof chunk - parser.get().body().size;
     if (out) {
-      if (out->size() + got > limit) co_return BodyOutcome{BodyRead::too_large, {}};
-      out->append(chunk, got);
+      used += room - parser.get().body().size;
+      if (used > limit) co_return BodyOutcome{BodyRead::too_large, {}};
     }
   }
+  if (out) out->resize(used);
   co_return BodyOutcome{};
+}
+
+// Runs `work` on `pool` and resumes the calling coroutine on its own executor with the result.
+template <typename Work>
+net::awaitable<std::invoke_result_t<Work&>> off_thread(net::thread_pool& pool, Work work) {
+  using Result = std::invoke_result_t<Work&>;
+  auto initiation = [&pool](auto handler, Work job) {
+    auto back = net::make_work_guard(net::get_associated_executor(handler));
+    net::post(pool, [handler = std::move(handler), job = std::move(job),
+                     back = std::move(back)]() mutable {
+      auto home = back.get_executor();
+      net::post(home, [handler = std::move(handler), result = job()]() mutable {
+        std::move(handler)(std::move(result));
+      });
+    });
+  };
+  net::awaitable<Result> done = net::async_initiate<decltype(net::use_awaitable), void(Result)>(
+      initiation, net::use_awaitable, std::move(work));
+  co_return co_await std::move(done);
+}
+
+// The route's answer; the clipboard program of a copy route runs off the server thread meanwhile.
+net::awaitable<HttpResponse> route_answer(const HttpRequest& request, const RouteMatch& match,
+                                          Server& server) {
+  RouteAnswer answer = run_route(request, match, server.state);
+  if (auto* copy = std::get_if<ClipboardCopy>(&answer)) {
+    auto work = [copy = std::move(*copy)] { return write_clipboard(copy); };
+    HttpResponse copied = co_await off_thread(server.clipboard_worker, std::move(work));
+    co_return copied;
+  }
+  co_return std::get<HttpResponse>(std::move(answer));
 }
 
 // Shared between a streaming connection and the read kept pending on it.
 struct StreamLink {
-  explicit StreamLink(tcp::socket& s) : socket(s), wake(s.get_executor()) {}
-  tcp::socket& socket;
+  explicit StreamLink(beast::tcp_stream& s) : stream(s), wake(s.get_executor()) {}
+  beast::tcp_stream& stream;
   net::steady_timer wake;
   bool connection_alive = true;  // false once the connection's coroutine is done
   bool peer_gone = false;
@@ -158,161 +247,154 @@ struct StreamLink {
 // Keeps a read pending on a streaming connection, so that a client that goes away is noticed (and
 // its stream dropped) at once instead of at the next event.
 void watch_peer(const std::shared_ptr<StreamLink>& link) {
-  link->socket.async_read_some(net::buffer(link->sink), [link](error_code ec, std::size_t) {
+  link->stream.async_read_some(net::buffer(link->sink), [link](error_code ec, std::size_t) {
     if (!link->connection_alive) return;
     if (!ec) {
       watch_peer(link);  // whatever the client sends on a stream is ignored
       return;
     }
     link->peer_gone = true;
-    error_code ignored;
-    link->socket.cancel(ignored);  // ends a write that waits on a stalled peer
+    link->stream.cancel();  // ends a write that waits on a stalled peer
     link->wake.cancel();
   });
 }
 
-net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, StreamBody& stream,
+net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, StreamBody& body,
                                   bool chunked) {
   std::weak_ptr<StreamLink> weak = link;
   while (!link->peer_gone) {
-    if (auto piece = stream.next()) {
-      // The parts stay where they are (a document shared by every stream); the chunk's framing
+    if (auto piece = body.next()) {
+      // The parts stay where they are (a document that every stream shares); a chunk's framing
       // is gathered around them.
-      std::vector<net::const_buffer> buffers;
+      std::vector<net::const_buffer> parts;
       std::size_t size = 0;
-      for (const Body& part : *piece) size += part.size();
-      char size_line[20];
-      int len = std::snprintf(size_line, sizeof size_line, "%zx\r\n", size);
-      if (chunked) buffers.push_back(net::buffer(size_line, static_cast<std::size_t>(len)));
-      for (const Body& part : *piece) buffers.push_back(net::buffer(part.data(), part.size()));
-      if (chunked) buffers.push_back(net::buffer("\r\n", 2));
-      auto [ec, n] = co_await net::async_write(link->socket, buffers, nothrow);
-      if (ec) co_return;
+      for (const Body& part : *piece) {
+        parts.emplace_back(part.data(), part.size());
+        size += part.size();
+      }
+      if (size == 0) continue;  // an empty chunk would end the body
+      if (chunked) {
+        auto chunk = http::make_chunk(parts);
+        auto [ec, n] = co_await net::async_write(link->stream, chunk, nothrow);
+        if (ec) co_return;
+      } else {
+        auto [ec, n] = co_await net::async_write(link->stream, parts, nothrow);
+        if (ec) co_return;
+      }
       continue;
     }
-    if (stream.finished()) {
+    if (body.finished()) {
       if (chunked) {
-        std::string last = "0\r\n\r\n";
-        co_await write_all(link->socket, last);
+        auto last = http::make_chunk_last();
+        co_await net::async_write(link->stream, last, nothrow);
       }
       co_return;
     }
     link->wake.expires_at(net::steady_timer::time_point::max());
-    stream.on_ready([weak] {
+    body.on_ready([weak] {
       if (auto l = weak.lock()) l->wake.cancel();
     });
     co_await link->wake.async_wait(nothrow);
   }
 }
 
-net::awaitable<void> serve_stream(tcp::socket& socket, StreamBody& stream, bool chunked) {
-  auto link = std::make_shared<StreamLink>(socket);
+net::awaitable<bool> write_stream_head(beast::tcp_stream& stream, const HttpResponse& response,
+                                       unsigned version, bool keep_alive) {
+  // An HTTP/1.0 body without a length ends with the connection.
+  Framing framing = version == 10 ? Framing::until_close : Framing::chunked;
+  http::response<http::empty_body> message{head_of(response, version, keep_alive, framing)};
+  http::response_serializer<http::empty_body> serializer{message};
+  stream.expires_after(answer_time_limit);
+  auto [ec, n] = co_await http::async_write_header(stream, serializer, nothrow);
+  co_return !ec;
+}
+
+net::awaitable<void> serve_stream(beast::tcp_stream& stream, StreamBody& body, bool chunked) {
+  stream.expires_never();
+  auto link = std::make_shared<StreamLink>(stream);
   watch_peer(link);
-  co_await write_stream(link, stream, chunked);
+  co_await write_stream(link, body, chunked);
   link->connection_alive = false;
   error_code ignored;
   link->wake.cancel();
-  socket.shutdown(tcp::socket::shutdown_both, ignored);
-  socket.close(ignored);
+  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  stream.close();
 }
 
-net::awaitable<void> serve_connection(tcp::socket socket, LocalServerState shared) {
+net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server> server) {
   error_code ignored;
   platform::make_non_inheritable({static_cast<std::intptr_t>(socket.native_handle())});
   socket.set_option(tcp::no_delay(true), ignored);
+  beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   for (;;) {
+    if (buffer.size() == 0) {
+      // Idle between requests: wait for the first byte of the next one.
+      stream.expires_after(idle_time_limit);
+      auto space = buffer.prepare(4096);
+      auto [ec, n] = co_await stream.async_read_some(space, nothrow);
+      if (ec) co_return;
+      buffer.commit(n);
+    }
+    stream.expires_after(request_time_limit);
     Parser parser;
-    parser.header_limit(16 * 1024);
+    parser.header_limit(request_head_limit);
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    auto [read_error, n] = co_await http::async_read_header(socket, buffer, parser, nothrow);
+    auto [read_error, n] = co_await http::async_read_header(stream, buffer, parser, nothrow);
     if (read_error) {
-      if (read_error.category() == http::make_error_code(http::error::end_of_stream).category() &&
-          read_error != http::error::end_of_stream && read_error != http::error::partial_message) {
-        unsigned status = read_error == http::error::header_limit ? 431 : 400;
-        std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason_of(status) +
-                             "\r\ncontent-length: 0\r\nconnection: close\r\n\r\n";
-        if (co_await write_all(socket, answer)) co_await close_after_drain(socket);
-      }
+      if (is_parse_error(read_error)) co_await refuse_unparsable(stream, read_error);
       co_return;
     }
     HttpRequest request = to_request(parser.get());
     bool keep_alive = parser.get().keep_alive();
     bool head_only = request.method == "HEAD";
-    const std::string* expect = request.header("expect");
-    bool wants_continue = expect && iequals(*expect, "100-continue") && request.version >= 11;
 
+    HttpResponse response;
     if (!guard_allows(request)) {
-      HttpResponse refused;
-      refused.status = 403;
-      co_await answer_before_body(socket, parser, refused, request.version, keep_alive, head_only);
-      if (!keep_alive || !parser.is_done()) co_return;
-      continue;
+      response = guard_refusal();  // before anything else, the body left unread
+    } else {
+      RouteMatch match = match_route(request.method, request.path());
+      auto announced = parser.content_length();
+      std::optional<std::uint64_t> length;
+      if (announced) length = *announced;
+      std::optional<HttpResponse> refusal = refuse_before_body(request, match, length);
+      if (!refusal && !parser.is_done()) {
+        if (wants_continue(request) && !co_await send_continue(stream)) co_return;
+        std::string* into = match.reads_json_body() ? &request.body : nullptr;
+        BodyOutcome body = co_await read_body(stream, buffer, parser, into, json_body_limit);
+        if (body.result == BodyRead::too_large) refusal = body_too_large();
+        if (body.result == BodyRead::failed) refusal = unreadable_body(body.error.message());
+      }
+      if (refusal) {
+        response = std::move(*refusal);
+      } else {
+        response = co_await route_answer(request, match, *server);
+      }
+      add_guard_headers(response);
     }
+    request.body = std::string();
+    // A refusal sent before the body was read: the connection cannot carry another request.
+    bool keep = keep_alive && parser.is_done();
 
-    RouteMatch match = match_route(request.method, request.path());
-    if (match.reads_json_body()) {
-      HttpResponse refusal;
-      bool refused = false;
-      auto length = parser.content_length();
-      if (!has_json_content_type(request)) {
-        refusal = handle_request(request, shared);  // the reader's 415, through the guard
-        refused = true;
-      } else if (length && *length > json_body_limit) {
-        refusal = body_too_large();
-        add_guard_headers(refusal);
-        refused = true;
-      }
-      if (refused) {
-        co_await answer_before_body(socket, parser, refusal, request.version, keep_alive,
-                                    head_only);
-        if (!keep_alive || !parser.is_done()) co_return;
-        continue;
-      }
-    }
-    if (!parser.is_done()) {
-      if (wants_continue) {
-        std::string go_on = "HTTP/1.1 100 Continue\r\n\r\n";
-        if (!co_await write_all(socket, go_on)) co_return;
-      }
-      std::string* into = match.reads_json_body() ? &request.body : nullptr;
-      BodyOutcome body = co_await read_body(socket, buffer, parser, into, json_body_limit);
-      if (body.result != BodyRead::done) {
-        HttpResponse refusal = body.result == BodyRead::too_large
-                                   ? body_too_large()
-                                   : unreadable_body(body.error.message());
-        add_guard_headers(refusal);
-        co_await answer_before_body(socket, parser, refusal, request.version, keep_alive,
-                                    head_only);
-        co_return;
-      }
-    }
-
-    HttpResponse response = handle_request(request, shared);
-    request.body.clear();
-    request.body.shrink_to_fit();
     if (response.stream) {
       bool chunked = request.version != 10;
       // An HTTP/1.0 stream ends with the connection, so it cannot be announced as kept alive.
-      bool keep = keep_alive && (chunked || head_only);
-      std::string head = serialize_head(response, request.version, keep, true);
-      if (!co_await write_all(socket, head)) co_return;
+      keep = keep && (chunked || head_only);
+      if (!co_await write_stream_head(stream, response, request.version, keep)) co_return;
       if (head_only) {
         response.stream.reset();  // the subscription ends with the answer
-        if (!keep_alive) co_return;
+        if (!keep) co_return;
         continue;
       }
-      co_await serve_stream(socket, *response.stream, chunked);
+      co_await serve_stream(stream, *response.stream, chunked);
       co_return;
     }
 
-    std::string head = serialize_head(response, request.version, keep_alive, false);
-    std::string_view body = head_only ? std::string_view() : std::string_view(response.body);
-    bool written = co_await write_answer(socket, head, body);
-    response.body = Body();
+    bool written = co_await write_answer(stream, response, request.version, keep, head_only);
+    response = HttpResponse();
     if (!written) co_return;
-    if (!keep_alive) {
-      co_await close_after_drain(socket);
+    if (!keep) {
+      co_await close_after_drain(stream);
       co_return;
     }
   }
@@ -323,8 +405,20 @@ bool skipped_at_once(const error_code& ec) {
          ec == net::error::connection_refused;
 }
 
+void log_dropped_connection(std::exception_ptr failure) {
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    std::cerr << server_thread_name << ": connection dropped: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << server_thread_name << ": connection dropped" << std::endl;
+  }
+}
+
 net::awaitable<void> serve_local_api(tcp::acceptor acceptor, LocalServerState state) {
   auto executor = co_await net::this_coro::executor;
+  auto server = std::make_shared<Server>(std::move(state));
   net::steady_timer pause(executor);
   for (;;) {
     auto [ec, socket] = co_await acceptor.async_accept(nothrow);
@@ -336,7 +430,7 @@ net::awaitable<void> serve_local_api(tcp::acceptor acceptor, LocalServerState st
       continue;
     }
     // A failure inside one connection ends that connection only.
-    net::co_spawn(executor, serve_connection(std::move(socket), state), [](std::exception_ptr) {});
+    net::co_spawn(executor, serve_connection(std::move(socket), server), log_dropped_connection);
   }
 }
 

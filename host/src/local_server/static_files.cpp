@@ -29,6 +29,51 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 24> mime_typ
     {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},
 }};
 
+// A query parameter's name or value as the page reads it: "+" is a blank, %XX a byte.
+std::string form_decoded(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+               hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The page's own test of its address: the path is exactly "/overlay", or the first `view`
+// parameter of the query is exactly "overlay".
+bool names_overlay_view(const HttpRequest& request) {
+  if (request.path() == "/overlay") return true;
+  std::string_view target = request.target;
+  const auto question = target.find('?');
+  if (question == std::string_view::npos) return false;
+  std::string_view query = target.substr(question + 1);
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const auto equals = pair.find('=');
+    if (form_decoded(pair.substr(0, equals)) != "view") continue;
+    if (equals == std::string_view::npos) return false;
+    return form_decoded(pair.substr(equals + 1)) == "overlay";
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view content_type_for(std::string_view name) {
@@ -66,6 +111,13 @@ HttpResponse serve_static(const HttpRequest& request) {
   response.headers.push_back({"cache-control", file->path == page_name
                                                    ? "no-cache"
                                                    : "public, max-age=31536000, immutable"});
+  // The control view never shows inside another page's frame (a foreign page could otherwise
+  // drive it, or let its first-run set-up change the stored document). The overlay view stays
+  // embeddable: people compose overlays from several pages.
+  if (file->path == page_name && !names_overlay_view(request)) {
+    response.headers.push_back({"content-security-policy", "frame-ancestors 'none'"});
+    response.headers.push_back({"x-frame-options", "DENY"});
+  }
   // Straight from the table: the bytes are never copied.
   response.body =
       Body::unowned({reinterpret_cast<const char*>(file->data.data()), file->data.size()});

@@ -1,15 +1,19 @@
 // The two OBS copy routes over HTTP, with the clipboard of a private X server read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "host_test_support.hpp"
 #include "x_display.hpp"
 
 namespace fs = std::filesystem;
 namespace qt = quenlark::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -119,4 +123,58 @@ TEST(CopyRoutes, AnswerServerErrorWhenNoClipboardProgramCanRun) {
     EXPECT_TRUE(bare_with_guard_headers(size));
   }
   fs::remove_all(empty);
+}
+
+TEST(CopyRoutes, ASlowOrStuckClipboardProgramHoldsUpNoOtherRequest) {
+  struct Case {
+    const char* what;
+    const char* program;  // the stand-in's last line, after it has read its input
+    int copy_status;
+  };
+  const Case cases[] = {
+      {"a program that takes two seconds", "sleep 2", 204},
+      {"a program that never ends: ended after the time limit", "exec sleep 100000", 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path bin =
+        fs::temp_directory_path() / ("quenlark-slow-clipboard-" + std::to_string(getpid()));
+    fs::create_directories(bin);
+    qt::write_file(bin / "xclip", std::string("#!/bin/sh\ncat >/dev/null\n") + c.program + "\n");
+    fs::permissions(bin / "xclip", fs::perms::owner_all);
+    qt::HostProcess host;
+    host.set_env("PATH", bin.string() + ":" + (getenv("PATH") ? getenv("PATH") : ""));
+    host.set_env("WAYLAND_DISPLAY", "");
+    ASSERT_TRUE(host.start());
+    qt::EventStream events;
+    ASSERT_TRUE(events.open());
+    ASSERT_TRUE(events.next_event());
+
+    // The copy and a request behind it on the same connection: answered in that order.
+    qt::HttpConnection copier;
+    ASSERT_TRUE(copier.connect());
+    ASSERT_TRUE(copier.send_raw(
+        "POST /api/copy-obs-url HTTP/1.1\r\nHost: 127.0.0.1:47831\r\nContent-Length: 0\r\n\r\n"
+        "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:47831\r\n\r\n"));
+    std::this_thread::sleep_for(300ms);  // the stand-in is running by now
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto state = qt::http_request("GET", "/api/state");
+    EXPECT_EQ(state.status, 200) << qt::describe(state);
+    const auto put = qt::http_request("PUT", "/api/state", {{"Content-Type", "application/json"}},
+                                      R"({"updatedAt":7})");
+    EXPECT_EQ(put.status, 200) << qt::describe(put);
+    EXPECT_EQ(events.next_event(1s), std::optional<std::string>(R"({"updatedAt":7})"))
+        << events.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s)
+        << "the server thread waited for the clipboard program";
+
+    const auto copied = copier.read_response(false, 10s);
+    EXPECT_EQ(copied.status, c.copy_status) << qt::describe(copied);
+    EXPECT_TRUE(bare_with_guard_headers(copied));
+    const auto behind = copier.read_response(false, 2s);
+    EXPECT_EQ(behind.status, 200) << qt::describe(behind);
+    EXPECT_EQ(behind.body, R"({"updatedAt":7})");
+    fs::remove_all(bin);
+  }
 }

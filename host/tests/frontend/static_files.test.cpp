@@ -150,3 +150,46 @@ TEST_F(StaticFiles, ForeignPagesCannotPostToThePage) {
   EXPECT_TRUE(r.body.empty());
   EXPECT_EQ(r.header("x-content-type-options"), nullptr);
 }
+
+TEST_F(StaticFiles, TheControlViewRefusesForeignFramesAndTheOverlayStaysEmbeddable) {
+  const std::string sheet = "/" + std::string(first_asset(".css").path);
+  struct Case {
+    std::string target;
+    bool framing_refused;
+  };
+  const Case cases[] = {
+      {"/", true},
+      {"/index.html", true},
+      {"/main", true},
+      {"/overlay/", true},
+      {"/Overlay", true},
+      {"//overlay", true},  // the page sees the path "//overlay": the control view
+      {"/?view=Overlay", true},
+      {"/?view=x&view=overlay", true},
+      {"/?view", true},
+      {"/?viewx=overlay", true},
+      {"http://127.0.0.1:47831/", true},
+      {"/overlay", false},
+      {"/overlay?view=x", false},
+      {"/?view=overlay", false},
+      {"/?a=1&view=overlay&view=x", false},
+      {"/?view=%6Fverlay", false},
+      {"/main?v%69ew=overlay", false},
+      {"http://127.0.0.1:47831/overlay", false},
+      {sheet, false},  // not a page: nothing to frame
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto r = qt::http_request("GET", c.target);
+    ASSERT_EQ(r.status, 200) << qt::describe(r);
+    if (c.framing_refused) {
+      ASSERT_EQ(r.header_count("content-security-policy"), 1u) << qt::describe(r);
+      ASSERT_EQ(r.header_count("x-frame-options"), 1u) << qt::describe(r);
+      EXPECT_EQ(*r.header("content-security-policy"), "frame-ancestors 'none'");
+      EXPECT_EQ(*r.header("x-frame-options"), "DENY");
+    } else {
+      EXPECT_EQ(r.header("content-security-policy"), nullptr) << qt::describe(r);
+      EXPECT_EQ(r.header("x-frame-options"), nullptr) << qt::describe(r);
+    }
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace quenlark {
@@ -83,6 +84,37 @@ TEST(Broadcast, DroppedReceiverReleasesWhatItHeldBack) {
   }
   EXPECT_EQ(tx.held_count(), 0u);
   EXPECT_EQ(tx.receiver_count(), 1u);
+}
+
+TEST(Broadcast, ReceiversSpreadOverManyPositionsEachGoOnFromTheirOwn) {
+  Channel::Sender tx(32);
+  std::vector<std::optional<Channel::Receiver>> rx;
+  for (int i = 0; i < 50; ++i) rx.emplace_back(tx.subscribe());
+  // Receiver i takes the values 1 to i, then stops reading: its next value is i + 1.
+  for (int v = 1; v <= 50; ++v) {
+    tx.send(std::make_shared<const int>(v));
+    for (int i = v; i < 50; ++i) {
+      auto got = rx[i]->try_recv();
+      ASSERT_EQ(got.status, Status::value);
+      EXPECT_EQ(*got.value, v);
+    }
+    EXPECT_LE(tx.held_count(), 32u);
+  }
+  // Values 19 to 50 are held; a receiver that wanted an older one skips to 19.
+  for (int i : {0, 10, 17}) {
+    auto got = rx[i]->try_recv();
+    ASSERT_EQ(got.status, Status::value) << i;
+    EXPECT_EQ(*got.value, 19);
+    EXPECT_EQ(got.skipped, static_cast<std::uint64_t>(18 - i));
+  }
+  for (int i = 0; i < 40; ++i) rx[i].reset();
+  EXPECT_EQ(tx.held_count(), 10u) << "only what the oldest remaining receiver still needs";
+  for (int i = 40; i < 50; ++i) {
+    std::vector<int> rest = drain(*rx[i]);
+    ASSERT_EQ(rest.size(), static_cast<std::size_t>(50 - i)) << i;
+    EXPECT_EQ(rest.front(), i + 1);
+    EXPECT_EQ(tx.held_count(), static_cast<std::size_t>(i == 49 ? 0 : 49 - i)) << i;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// Peers that are slow, silent or stalled cost the host bounded time and memory, while event
+// streams stay open as long as their clients keep them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_test_support.hpp"
+
+namespace quenlark::test {
+namespace {
+
+const Headers json_type = {{"Content-Type", "application/json"}};
+
+TEST(SlowPeers, UnfinishedRequestsAndIdleConnectionsAreClosedWhileAStreamStaysOpen) {
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  EventStream events;
+  ASSERT_TRUE(events.open());
+  ASSERT_TRUE(events.next_event());
+
+  struct Peer {
+    const char* what;
+    HttpConnection connection;
+  };
+  std::vector<Peer> peers(5);
+  peers[0].what = "half a request head";
+  peers[1].what = "a head sent a byte a second";
+  peers[2].what = "a head without its body";
+  peers[3].what = "idle after an answer";
+  peers[4].what = "never sent anything";
+  for (auto& peer : peers) ASSERT_TRUE(peer.connection.connect()) << peer.what;
+  ASSERT_TRUE(peers[0].connection.send_raw("GET /api/state HTTP/1.1\r\nHost: 127.0"));
+  ASSERT_TRUE(peers[2].connection.send_raw(
+      "PUT /api/state HTTP/1.1\r\nHost: 127.0.0.1:47831\r\nContent-Length: 100\r\n"
+      "Content-Type: application/json\r\n\r\n{\"upda"));
+  EXPECT_EQ(peers[3].connection.request("GET", "/api/state").status, 200);
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::string trickle = "GET /api/state HTTP/1.1\r\nX-Slow: " + std::string(200, 'a');
+  std::size_t trickled = 0;
+  std::vector<bool> closed(peers.size(), false);
+  while (std::chrono::steady_clock::now() - started < 60s) {
+    if (!closed[1] && trickled < trickle.size()) {
+      peers[1].connection.send_raw(trickle.substr(trickled++, 1), 100ms);
+    }
+    bool all = true;
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      if (!closed[i]) closed[i] = peers[i].connection.closed_by_peer(i == 1 ? 1s : 10ms);
+      all = all && closed[i];
+    }
+    if (all) break;
+  }
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    EXPECT_TRUE(closed[i]) << peers[i].what << ": still open after a minute";
+  }
+
+  // The stream, open all along and idle for longer than any of those limits, still carries events.
+  auto put = http_request("PUT", "/api/state", json_type, R"({"updatedAt":3})");
+  ASSERT_EQ(put.status, 200) << describe(put);
+  EXPECT_EQ(events.next_event(), std::optional<std::string>(R"({"updatedAt":3})"))
+      << events.error();
+}
+
+}  // namespace
+}  // namespace quenlark::test
