@@ -1,7 +1,9 @@
 // Peers that are slow, silent or stalled cost the host bounded time and memory, while event
 // streams stay open as long as their clients keep them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,50 @@ TEST(SlowPeers, UnfinishedRequestsAndIdleConnectionsAreClosedWhileAStreamStaysOp
   ASSERT_EQ(put.status, 200) << describe(put);
   EXPECT_EQ(events.next_event(), std::optional<std::string>(R"({"updatedAt":3})"))
       << events.error();
+}
+
+TEST(SlowPeers, ThousandStalledStreamsKeepMemoryBoundedWhileLargeDocumentsAreSaved) {
+  constexpr int stream_count = 1000;
+  constexpr std::size_t document_bytes = 500'000;
+  // One descriptor per stream here and one in the host, which raises its own limit at start.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  ASSERT_GE(files.rlim_cur, rlim_t{stream_count + 100})
+      << "this machine's hard descriptor limit is too low for the test";
+
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  std::vector<EventStream> streams(stream_count);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    ASSERT_TRUE(streams[i].open({}, 4096)) << "stream " << i;
+  }
+  const long before_kib = host.resident_kib();
+
+  HttpConnection writer;
+  ASSERT_TRUE(writer.connect());
+  for (int save = 1; save <= 5; ++save) {
+    const std::string body = R"({"pad":")" +
+                             std::string(document_bytes, static_cast<char>('a' + save)) +
+                             R"(","updatedAt":)" + std::to_string(save) + "}";
+    const auto started = std::chrono::steady_clock::now();
+    const auto put = writer.request("PUT", "/api/state", json_type, body);
+    ASSERT_EQ(put.status, 200) << "save " << save << "\n" << describe(put);
+    // Far above a normal save: only a host that waits on its streams gets near it.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s)
+        << "save " << save << " waited on the stalled streams";
+  }
+  const long after_kib = host.resident_kib();
+  // A copy of each document per stream would be 2.5 GB; held once each, a few MB.
+  EXPECT_LT(after_kib - before_kib, 40 * 1024)
+      << "resident memory grew from " << before_kib << " KiB to " << after_kib << " KiB";
+
+  // A stalled stream that reads again ends on the latest document.
+  std::optional<std::string> last;
+  while (auto event = streams.front().next_event(2s)) last = event;
+  ASSERT_TRUE(last.has_value()) << streams.front().error();
+  EXPECT_NE(last->find(R"("updatedAt":5)"), std::string::npos);
 }
 
 }  // namespace
