@@ -6,6 +6,7 @@
 // Usage: node bench.mjs BUILD_DIR [--short]. Expects its own network namespace (run.sh makes one).
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, copyFileSync } from "node:fs";
+import { request } from "node:http";
 import { createRequire } from "node:module";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
@@ -133,10 +134,23 @@ function documentOfSize(base, bytes) {
   return JSON.stringify(sorted(doc));
 }
 
-async function fetchText(url, init) {
-  const response = await fetch(url, init);
-  if (!response.ok) throw new Error(`${url} answered ${response.status}`);
-  return response.text();
+// A connection of its own each time: wrk runs synchronously, so a kept-alive connection can sit
+// past the host's idle limit without this process seeing the close, and then fail on reuse.
+function fetchText(url, { method = "GET", headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const sent = request(url, { method, headers, agent: false }, (response) => {
+      const chunks = [];
+      response.on("data", (chunk) => chunks.push(chunk));
+      response.on("error", reject);
+      response.on("end", () => {
+        const status = response.statusCode ?? 0;
+        if (status < 200 || status > 299) reject(new Error(`${url} answered ${status}`));
+        else resolve(Buffer.concat(chunks).toString("utf8"));
+      });
+    });
+    sent.on("error", reject);
+    sent.end(body);
+  });
 }
 
 // Stores `text` on the host (stamped), and returns the bytes it now serves.
@@ -384,15 +398,7 @@ for (const [streams, name, label] of [
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_BIN ?? "/usr/bin/chromium",
     headless: true,
-    args: [
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
-    ],
+    args: JSON.parse(readFileSync(join(repo, "web/tests/browser/support/chromium-flags.json"))),
   });
   // A study runs: the overlay ticks every second, as the clock page does.
   const studying = structuredClone(base);
