@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -47,6 +48,17 @@ XDisplay::~XDisplay() {
 }
 
 bool XDisplay::start() {
+  // Xvfb instances started together can pick the same free display number; the loser exits
+  // before reporting one, and a fresh start picks another.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (start_once(deadline)) return true;
+    if (pid_ > 0) return false;  // still running: it timed out
+  }
+  return false;
+}
+
+bool XDisplay::start_once(std::chrono::steady_clock::time_point deadline) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     error_ = std::strerror(errno);
@@ -75,7 +87,7 @@ bool XDisplay::start() {
   }
   // Xvfb writes its display number and a line feed once it accepts clients.
   std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool ended = false;
   while (number.find('\n') == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -83,16 +95,26 @@ bool XDisplay::start() {
     if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
     char buffer[16];
     const ssize_t n = read(ends[0], buffer, sizeof buffer);
-    if (n <= 0) break;
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
     number.append(buffer, static_cast<std::size_t>(n));
   }
   close(ends[0]);
-  if (number.find('\n') == std::string::npos) {
-    error_ = "Xvfb did not report a display within 10 s";
-    return false;
+  if (number.find('\n') != std::string::npos) {
+    name_ = ":" + number.substr(0, number.find('\n'));
+    return true;
   }
-  name_ = ":" + number.substr(0, number.find('\n'));
-  return true;
+  if (ended) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    error_ = "Xvfb ended without reporting a display (status " + std::to_string(status) + ")";
+  } else {
+    error_ = "Xvfb did not report a display within 30 s";
+  }
+  return false;
 }
 
 std::optional<std::string> XDisplay::clipboard() const {

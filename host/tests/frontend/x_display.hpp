@@ -2,6 +2,7 @@
 // A private X server for clipboard tests, and the clipboard read back through xclip.
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ class XDisplay {
   bool set_clipboard(std::string_view text) const;
 
  private:
+  bool start_once(std::chrono::steady_clock::time_point deadline);
+
   pid_t pid_ = -1;
   std::string name_;
   std::string error_;
