@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "local_server/json_compactor.hpp"
 #include "local_server/json_text.hpp"
 
 namespace quenlark {
@@ -80,6 +81,19 @@ std::variant<nlohmann::json, HttpResponse> read_json_body(const HttpRequest& req
   JsonParse parsed = parse_json_text(request.body);
   if (!parsed.value) return unparsable_body(parsed.error);
   return std::move(*parsed.value);
+}
+
+std::variant<SharedDocument, HttpResponse> read_document_body(const HttpRequest& request) {
+  if (!has_json_content_type(request)) return unsupported_body_type();
+  if (request.body.size() > json_body_limit) return body_too_large();
+  if (auto compact = compact_json_text(request.body)) {
+    return std::make_shared<const StoredDocument>(
+        StoredDocument{std::move(compact->text), compact->updated_at.value_or(0)});
+  }
+  // A refusal, or one of the few texts the one-pass reader leaves to the tree.
+  JsonParse parsed = parse_json_text(request.body);
+  if (!parsed.value) return unparsable_body(parsed.error);
+  return store_document(*parsed.value);
 }
 
 }  // namespace quenlark

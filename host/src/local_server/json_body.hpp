@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "local_server/http_types.hpp"
+#include "local_server/state_document.hpp"
 
 namespace quenlark {
 
@@ -25,5 +26,9 @@ HttpResponse unparsable_body(std::string_view reason);  // 400
 // Reads a body that has arrived in full (at most json_body_limit bytes): the content type first,
 // then the text as exactly one JSON value. Either the value or the refusal to send.
 std::variant<nlohmann::json, HttpResponse> read_json_body(const HttpRequest& request);
+
+// The same for a state document, read straight into its stored form: the same refusals, and the
+// same bytes and stamp as store_document of what read_json_body gives.
+std::variant<SharedDocument, HttpResponse> read_document_body(const HttpRequest& request);
 
 }  // namespace quenlark

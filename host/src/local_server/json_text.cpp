@@ -10,33 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-// Length of the well-formed UTF-8 sequence that starts at s[i], or 0 when there is none.
-std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  std::uint32_t cp;
-  if (c < 0x80) {
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t j = 1; j < len; ++j) {
-    auto t = static_cast<unsigned char>(s[i + j]);
-    if ((t & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 // The reader quotes the bytes it last read, which may be the ill-formed ones; each such byte
 // becomes U+FFFD so that the fault can be sent as UTF-8 text.
 std::string as_utf8_text(std::string_view s) {
@@ -80,9 +53,8 @@ constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c 
 
 // The strings come from the reader (or from the host's own constants), which already refused
 // anything that is not UTF-8, so they are copied in runs between the bytes that need escapes.
-void write_string(std::string& out, std::string_view s) {
+void write_string_content(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -98,6 +70,11 @@ void write_string(std::string& out, std::string_view s) {
     }
   }
   out.append(s, run, s.size() - run);
+}
+
+void write_string(std::string& out, std::string_view s) {
+  out += '"';
+  write_string_content(out, s);
   out += '"';
 }
 
@@ -306,6 +283,38 @@ std::string without_exception_tag(std::string what) {
 
 }  // namespace
 
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  std::size_t len;
+  std::uint32_t cp;
+  if (c < 0x80) {
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t j = 1; j < len; ++j) {
+    auto t = static_cast<unsigned char>(s[i + j]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+void append_compact_string_content(std::string& out, std::string_view utf8) {
+  write_string_content(out, utf8);
+}
+
+void append_compact_float(std::string& out, double value) { write_float(out, value); }
+
 std::string to_compact_json(const nlohmann::json& value) {
   std::string out;
   write_value(out, value);
@@ -317,6 +326,12 @@ JsonParse parse_json_text(std::string_view text) {
   // The library skips a byte-order mark silently; a stored document never starts with one.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     result.error = "parse error at line 1, column 1: byte-order mark before the value";
+    return result;
+  }
+  // The library's reader ends the text at a NUL byte and would take what stands before it; JSON
+  // allows none, not even in a string.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    result.error = "parse error at " + line_and_column(text, nul + 1) + ": NUL byte in the text";
     return result;
   }
   nlohmann::json value;

@@ -15,6 +15,14 @@ inline constexpr int max_json_depth = 127;
 // whole value. Strings must be UTF-8, as the reader makes them; they are not checked again.
 std::string to_compact_json(const nlohmann::json& value);
 
+// Pieces of that form for writers that work from text rather than from a value: a string's
+// content between its quotes, and a float.
+void append_compact_string_content(std::string& out, std::string_view utf8);
+void append_compact_float(std::string& out, double value);
+
+// Length of the well-formed UTF-8 sequence that starts at s[i], or 0 when there is none.
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i);
+
 struct JsonParse {
   std::optional<nlohmann::json> value;
   std::string error;  // the fault with its position when value is empty

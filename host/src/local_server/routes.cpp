@@ -41,13 +41,15 @@ std::optional<HttpResponse> refuse_before_body(const HttpRequest& head, const Ro
 
 RouteAnswer run_route(const HttpRequest& request, const RouteMatch& match,
                       const LocalServerState& shared) {
+  if (match.kind == RouteKind::put_state) {
+    auto body = read_document_body(request);
+    if (auto* refusal = std::get_if<HttpResponse>(&body)) return std::move(*refusal);
+    return put_state(shared, std::get<SharedDocument>(std::move(body)));
+  }
   if (match.reads_json_body()) {
     auto body = read_json_body(request);
     if (auto* refusal = std::get_if<HttpResponse>(&body)) return std::move(*refusal);
     auto& value = std::get<nlohmann::json>(body);
-    if (match.kind == RouteKind::put_state) {
-      return put_state(shared, std::move(value));
-    }
     auto copy = copy_obs_size(value);
     if (auto* refusal = std::get_if<HttpResponse>(&copy)) return std::move(*refusal);
     return std::get<ClipboardCopy>(std::move(copy));

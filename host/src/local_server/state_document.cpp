@@ -115,10 +115,9 @@ std::optional<std::uint64_t> document_stamp(const json& document) {
   return it->get<std::uint64_t>();
 }
 
-bool accepts_update(std::uint64_t stored_stamp, const json& incoming) {
+bool accepts_stamp(std::uint64_t stored_stamp, std::optional<std::uint64_t> incoming_stamp) {
   if (stored_stamp == 0) return true;
-  auto in = document_stamp(incoming);
-  return in && *in > stored_stamp;
+  return incoming_stamp && *incoming_stamp > stored_stamp;
 }
 
 namespace {

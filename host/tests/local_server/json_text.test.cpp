@@ -81,6 +81,8 @@ TEST(CompactJson, RefusesTextThatIsNotExactlyOneValue) {
       "\"a\nb\"",
       too_deep,
       std::string(64, '{') + "}",
+      std::string("[1]\0", 4),  // the library's reader takes a NUL byte for the text's end
+      std::string("{}\0{\"x\"", 6),
   };
   for (const auto& text : refused) {
     JsonParse parsed = parse_json_text(text);

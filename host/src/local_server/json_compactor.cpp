@@ -1,0 +1,347 @@
+#include "local_server/json_compactor.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+#include "local_server/json_text.hpp"
+
+namespace quenlark {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+class Compactor {
+ public:
+  explicit Compactor(std::string_view in) : in_(in) { out_.reserve(in.size()); }
+
+  std::optional<CompactText> run() {
+    skip_blank();
+    if (!value(0, true)) return std::nullopt;
+    skip_blank();
+    if (pos_ != in_.size()) return std::nullopt;
+    // A padded text would otherwise keep its padding's room for as long as the document is held.
+    if (out_.capacity() - out_.size() > out_.size() / 8) out_.shrink_to_fit();
+    return CompactText{std::move(out_), updated_at_};
+  }
+
+ private:
+  // One member of an object being written: its decoded key and where `"key":value` stands in out_.
+  struct Member {
+    std::string key;
+    std::size_t begin;
+    std::size_t end;
+  };
+
+  char peek() const { return pos_ < in_.size() ? in_[pos_] : '\0'; }
+
+  void skip_blank() {
+    while (pos_ < in_.size()) {
+      const char c = in_[pos_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+      ++pos_;
+    }
+  }
+
+  bool value(int depth, bool top) {
+    last_unsigned_.reset();
+    switch (peek()) {
+      case '{':
+        return object(depth + 1, top);
+      case '[':
+        return array(depth + 1);
+      case '"':
+        return string(nullptr);
+      case 't':
+        return literal("true");
+      case 'f':
+        return literal("false");
+      case 'n':
+        return literal("null");
+      default:
+        return number();
+    }
+  }
+
+  bool literal(std::string_view word) {
+    if (in_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    out_ += word;
+    return true;
+  }
+
+  bool object(int depth, bool top) {
+    if (depth > max_json_depth) return false;
+    ++pos_;
+    const std::size_t start = out_.size();
+    out_ += '{';
+    skip_blank();
+    if (peek() == '}') {
+      ++pos_;
+      out_ += '}';
+      return true;
+    }
+    const std::size_t base = members_.size();
+    for (;;) {
+      if (peek() != '"') return false;
+      if (members_.size() > base) out_ += ',';
+      const std::size_t begin = out_.size();
+      std::string key;
+      if (!string(&key)) return false;
+      skip_blank();
+      if (peek() != ':') return false;
+      ++pos_;
+      out_ += ':';
+      skip_blank();
+      const std::size_t value_begin = out_.size();
+      if (!value(depth, false)) return false;
+      // Only a number written as a member's value itself, not one inside it.
+      if (top && key == "updatedAt") {
+        updated_at_ = is_digit(out_[value_begin]) ? last_unsigned_ : std::nullopt;
+      }
+      members_.push_back({std::move(key), begin, out_.size()});
+      skip_blank();
+      const char c = peek();
+      ++pos_;
+      if (c == '}') break;
+      if (c != ',') return false;
+      skip_blank();
+    }
+    out_ += '}';
+    order_members(start, base);
+    members_.resize(base);
+    return true;
+  }
+
+  // Members in byte order of their keys, a later one replacing an earlier one with the same key.
+  // The object is the tail of out_; one already in order, as most are, is left where it stands.
+  void order_members(std::size_t start, std::size_t base) {
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+    const auto last = members_.end();
+    const auto not_before = [](const Member& a, const Member& b) { return !(a.key < b.key); };
+    if (std::adjacent_find(first, last, not_before) == last) return;
+    std::stable_sort(first, last, [](const Member& a, const Member& b) { return a.key < b.key; });
+    std::string ordered = "{";
+    for (auto it = first; it != last; ++it) {
+      if (it + 1 != last && (it + 1)->key == it->key) continue;
+      if (ordered.size() > 1) ordered += ',';
+      ordered.append(out_, it->begin, it->end - it->begin);
+    }
+    ordered += '}';
+    out_.replace(start, std::string::npos, ordered);
+  }
+
+  bool array(int depth) {
+    if (depth > max_json_depth) return false;
+    ++pos_;
+    out_ += '[';
+    skip_blank();
+    if (peek() == ']') {
+      ++pos_;
+      out_ += ']';
+      return true;
+    }
+    for (bool first = true;; first = false) {
+      if (!first) out_ += ',';
+      if (!value(depth, false)) return false;
+      skip_blank();
+      const char c = peek();
+      ++pos_;
+      if (c == ']') break;
+      if (c != ',') return false;
+      skip_blank();
+    }
+    out_ += ']';
+    return true;
+  }
+
+  // Runs without escapes are copied as they are: the stored form writes those bytes raw too.
+  bool string(std::string* key) {
+    ++pos_;
+    out_ += '"';
+    std::size_t run = pos_;
+    const auto copy_run = [&] {
+      out_.append(in_, run, pos_ - run);
+      if (key) key->append(in_, run, pos_ - run);
+    };
+    for (;;) {
+      if (pos_ >= in_.size()) return false;
+      const auto c = static_cast<unsigned char>(in_[pos_]);
+      if (c == '"') {
+        copy_run();
+        ++pos_;
+        out_ += '"';
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        copy_run();
+        if (!escape(key)) return false;
+        run = pos_;
+      } else if (c < 0x80) {
+        ++pos_;
+      } else {
+        const std::size_t len = utf8_sequence_at(in_, pos_);
+        if (len == 0) return false;
+        pos_ += len;
+      }
+    }
+  }
+
+  bool hex4(std::uint32_t& cp) {
+    if (pos_ + 4 > in_.size()) return false;
+    cp = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_value(in_[pos_++]);
+      if (digit < 0) return false;
+      cp = (cp << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return true;
+  }
+
+  bool escape(std::string* key) {
+    ++pos_;
+    if (pos_ >= in_.size()) return false;
+    std::uint32_t cp = 0;
+    switch (in_[pos_++]) {
+      case '"':
+        cp = '"';
+        break;
+      case '\\':
+        cp = '\\';
+        break;
+      case '/':
+        cp = '/';
+        break;
+      case 'b':
+        cp = '\b';
+        break;
+      case 'f':
+        cp = '\f';
+        break;
+      case 'n':
+        cp = '\n';
+        break;
+      case 'r':
+        cp = '\r';
+        break;
+      case 't':
+        cp = '\t';
+        break;
+      case 'u': {
+        if (!hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          std::uint32_t low = 0;
+          if (in_.substr(pos_, 2) != "\\u") return false;
+          pos_ += 2;
+          if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        break;
+      }
+      default:
+        return false;
+    }
+    std::string decoded;
+    append_utf8(decoded, cp);
+    append_compact_string_content(out_, decoded);
+    if (key) *key += decoded;
+    return true;
+  }
+
+  // Integers keep their digits ("-0" reads as the integer 0); other numbers become floats.
+  bool number() {
+    const std::size_t begin = pos_;
+    const bool negative = peek() == '-';
+    if (negative) ++pos_;
+    if (peek() == '0') {
+      ++pos_;
+    } else if (is_digit(peek())) {
+      while (is_digit(peek())) ++pos_;
+    } else {
+      return false;
+    }
+    bool integer = true;
+    if (peek() == '.') {
+      integer = false;
+      ++pos_;
+      if (!is_digit(peek())) return false;
+      while (is_digit(peek())) ++pos_;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      integer = false;
+      ++pos_;
+      if (peek() == '+' || peek() == '-') ++pos_;
+      if (!is_digit(peek())) return false;
+      while (is_digit(peek())) ++pos_;
+    }
+    const char* first = in_.data() + begin;
+    const char* last = in_.data() + pos_;
+    if (integer && !negative) {
+      std::uint64_t n = 0;
+      if (std::from_chars(first, last, n).ec == std::errc{}) {
+        out_.append(first, last);
+        last_unsigned_ = n;
+        return true;
+      }
+    } else if (integer) {
+      std::int64_t n = 0;
+      if (std::from_chars(first, last, n).ec == std::errc{}) {
+        if (n == 0) {
+          out_ += '0';
+        } else {
+          out_.append(first, last);
+        }
+        return true;
+      }
+    }
+    double d = 0;
+    const auto read = std::from_chars(first, last, d);
+    if (read.ec != std::errc{} || read.ptr != last || !std::isfinite(d)) return false;
+    append_compact_float(out_, d);
+    return true;
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  std::string out_;
+  std::vector<Member> members_;
+  std::optional<std::uint64_t> last_unsigned_;
+  std::optional<std::uint64_t> updated_at_;
+};
+
+}  // namespace
+
+std::optional<CompactText> compact_json_text(std::string_view text) {
+  return Compactor(text).run();
+}
+
+}  // namespace quenlark
