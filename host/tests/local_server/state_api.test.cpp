@@ -125,6 +125,8 @@ TEST_F(StateApi, BodyReaderRefusals) {
       {"empty", json_type, "", 400, unparsable},
       {"two values", json_type, "{} {}", 400, unparsable},
       {"trailing text", json_type, "{}x", 400, unparsable},
+      {"NUL byte after the value", json_type, std::string("{\"updatedAt\":9}\0x", 17), 400,
+       unparsable},
       {"byte-order mark", json_type, "\xEF\xBB\xBF{}", 400, unparsable},
       {"overflow", json_type, "[1e999]", 400, unparsable},
       {"too deep", json_type, std::string(128, '[') + std::string(128, ']'), 400, unparsable},
