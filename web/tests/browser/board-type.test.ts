@@ -15,19 +15,20 @@ const primary = "rgb(255, 255, 255)";
 const secondary = "rgb(163, 163, 163)";
 
 // One row per element of the board's type table: the selector, then size (horizontal,
-// vertical), weight, line height as a factor of the size (null: not fixed) and colour.
-const typeRows: [string, string, number, number, number, number | null, string][] = [
-  ["state label", ".board-state > span", 13, 14, 600, 1.25, primary],
-  ["timer head", ".board-timer > span:first-child", 30, 50, 600, 1, primary],
-  ["timer tail", ".board-timer > span:last-child", 19, 31, 600, 1, secondary],
-  ["message", ".board-message", 13, 14, 400, 1.5, secondary],
-  ["note", ".board-note", 12, 12, 400, 1.625, secondary],
-  ["metric label", ".board-metrics-row .board-metric > span", 12, 13, 500, null, secondary],
-  ["metric value", ".board-metrics-row .board-metric > strong", 12, 13, 500, 1, primary],
-  ["custom-item name", ".board-streak > span", 12, 13, 500, null, secondary],
-  ["custom-item value", ".board-streak > strong", 12, 13, 500, 1, primary],
-  ["off-stream label", ".board-offstream > span", 12, 12, 500, null, secondary],
-  ["off-stream time", ".board-offstream > strong", 12, 13, 500, 1, primary],
+// vertical), weight, line height and letter spacing as factors of the element's own size (null:
+// not fixed) and colour.
+const typeRows: [string, string, number, number, number, number | null, number | null, string][] = [
+  ["state label", ".board-state > span", 13, 14, 600, 1.25, 0, primary],
+  ["timer head", ".board-timer > span:first-child", 30, 50, 600, 1, -0.04, primary],
+  ["timer tail", ".board-timer > span:last-child", 19, 31, 600, 1, -0.04, secondary],
+  ["message", ".board-message", 13, 14, 400, 1.5, null, secondary],
+  ["note", ".board-note", 12, 12, 400, 1.625, null, secondary],
+  ["metric label", ".board-metrics-row .board-metric > span", 12, 13, 500, null, null, secondary],
+  ["metric value", ".board-metrics-row .board-metric > strong", 12, 13, 500, 1, 0, primary],
+  ["custom-item name", ".board-streak > span", 12, 13, 500, null, null, secondary],
+  ["custom-item value", ".board-streak > strong", 12, 13, 500, 1, 0, primary],
+  ["off-stream label", ".board-offstream > span", 12, 12, 500, null, null, secondary],
+  ["off-stream time", ".board-offstream > strong", 12, 13, 500, 1, null, primary],
 ];
 
 function boardWithEveryText(layout: string): Json {
@@ -43,11 +44,20 @@ describe("board type", () => {
     ["horizontal", 600],
     ["vertical", 320],
   ] as const) {
-    it(`sets every ${layout} text in its size, weight, line height and colour`, async () => {
+    it(`sets every ${layout} text in its size, weight, line height, letter spacing and colour`, async () => {
       await putDocument(boardWithEveryText(layout));
       const page = await openOverlay(running.browser, "/overlay", { width, height: 600 });
       try {
-        for (const [name, selector, horizontal, vertical, weight, lineHeight, colour] of typeRows) {
+        for (const [
+          name,
+          selector,
+          horizontal,
+          vertical,
+          weight,
+          lineHeight,
+          spacing,
+          colour,
+        ] of typeRows) {
           const style = await page
             .locator(selector)
             .first()
@@ -57,12 +67,16 @@ describe("board type", () => {
                 size: parseFloat(computed.fontSize),
                 weight: Number(computed.fontWeight),
                 lineHeight: parseFloat(computed.lineHeight),
+                // "normal" is how the browser writes a spacing of 0.
+                spacing:
+                  computed.letterSpacing === "normal" ? 0 : parseFloat(computed.letterSpacing),
                 colour: computed.color,
               };
             });
           const size = layout === "horizontal" ? horizontal : vertical;
           expect(style, name).toMatchObject({ size, weight, colour });
           if (lineHeight !== null) expect(style.lineHeight, name).toBeCloseTo(size * lineHeight, 3);
+          if (spacing !== null) expect(style.spacing, name).toBeCloseTo(size * spacing, 3);
         }
       } finally {
         await page.context().close();
