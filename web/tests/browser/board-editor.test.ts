@@ -113,6 +113,23 @@ describe("board editor on the real host", () => {
     expect(doc.settings.streaks.at(-1)).toMatchObject({ kind: "count", unit: "冊", visible: true });
   });
 
+  it("the custom-item editor keeps its spacing: delete 16 px below the fields, its question 12 px, the empty text none", async () => {
+    const p = await openEditor();
+    const fieldsBottom = async () => {
+      const box = (await p.locator(".streak-field-group").last().boundingBox())!;
+      return box.y + box.height;
+    };
+    const top = async (selector: string) => (await p.locator(selector).boundingBox())!.y;
+    expect((await top(".remove-streak-button")) - (await fieldsBottom())).toBeCloseTo(16, 1);
+    await p.locator(".remove-streak-button").click();
+    expect((await top(".streak-delete-confirm")) - (await fieldsBottom())).toBeCloseTo(12, 1);
+    // The default document holds one item: deleting it empties the list.
+    await p.locator(".confirm-delete-button").click();
+    await p.waitForSelector(".empty-settings");
+    const row = (await p.locator(".streak-selector-block").boundingBox())!;
+    expect((await top(".empty-settings")) - (row.y + row.height)).toBeCloseTo(0, 1);
+  });
+
   it("below 1120 px the preview hides behind a toggle whose choice the next visit keeps", async () => {
     const p = await openEditor({ width: 900, height: 720 });
     expect(await p.locator(".editor-preview-panel").count()).toBe(0);
