@@ -33,7 +33,9 @@ function copyThroughTextArea(text: string): boolean {
   area.value = text;
   area.style.position = "fixed";
   area.style.opacity = "0";
-  document.body.appendChild(area);
+  // An open modal dialog makes the rest of the page inert, and a copy from an inert text area
+  // reports success with nothing copied.
+  (document.querySelector("dialog[open]") ?? document.body).appendChild(area);
   try {
     area.select();
     return document.execCommand("copy");

@@ -136,6 +136,37 @@ describe("OBS set-up dialog", () => {
       await context.close();
     }
   });
+
+  it("copies through the hidden text area when neither the host nor the Clipboard API can", async () => {
+    const { context, page } = await openControlWindow();
+    await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: hostOrigin });
+    try {
+      // The page sees no Clipboard API; the test keeps its own handle to read the result.
+      await page.evaluate(async () => {
+        const clipboard = navigator.clipboard;
+        await clipboard.writeText("left over");
+        (window as unknown as { testClipboard: Clipboard }).testClipboard = clipboard;
+        Object.defineProperty(navigator, "clipboard", { value: undefined, configurable: true });
+      });
+      const clipboardText = () =>
+        page.evaluate(() =>
+          (window as unknown as { testClipboard: Clipboard }).testClipboard.readText(),
+        );
+      await page.locator(".header-obs-button").click();
+      await page.locator("dialog.obs-dialog").waitFor({ state: "visible" });
+
+      // The modal dialog leaves the rest of the page inert: the copy must come from inside it.
+      await page.locator(".obs-url-control button").click();
+      await page.locator(".obs-url-control button.copied").waitFor();
+      expect(await clipboardText()).toBe("http://127.0.0.1:47831/overlay");
+      await page.locator(".obs-size-width").click();
+      await page.locator(".obs-size-width .copy-indicator-copied").waitFor();
+      expect(await clipboardText()).toBe("600");
+      expect(await page.locator("dialog textarea, body > textarea").count()).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 describe("app settings", () => {
