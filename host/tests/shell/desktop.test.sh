@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real desktop executable under Xvfb with openbox, each case with fresh per-user folders.
 #
-#   desktop.test.sh CASE     CASE: first-start | saved-sizes | port-taken | legacy-copy
+#   desktop.test.sh CASE     CASE: first-start | saved-sizes | port-taken | legacy-copy |
+#                                  duration-typing
 #
 # Environment: QUENLARK_BIN (the desktop executable), HOLD_PORT_BIN (holds 127.0.0.1:47831),
 # ARTIFACTS_DIR (screenshots; default ./artifacts). Every wait is for a real signal (window mapped,
@@ -323,12 +324,66 @@ case_legacy_copy() {
   close_app
 }
 
+pixel_at() {  # x y -> the window's pixel there as RRGGBB
+  "$import" -window "$wid" "$work/shot.png" 2>/dev/null || return 1
+  "$convert" "$work/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null
+}
+page_dimmed() { [ "$(pixel_at 5 700)" != F5F5F4 ]; }
+page_clear() { [ "$(pixel_at 5 700)" = F5F5F4 ]; }
+stored_study_seconds() {
+  grep -o '"studyDurationSeconds":[0-9]*' "$data_folder/state.json" 2>/dev/null | cut -d: -f2
+}
+
+settings_open() { [ "$(pixel_at 30 538)" = FFFFFF ]; }  # inside the opened panel
+study_focused() { [ "$(pixel_at 39 538)" = 707070 ]; }  # the field's border in --focus
+click_until() {  # x y what predicate
+  local try
+  for try in 1 2 3; do
+    xdotool mousemove --window "$wid" "$1" "$2" click 1
+    (wait_for 5 "$3" "$4") 2>/dev/null && return 0
+  done
+  "$import" -window "$wid" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
+  fail "timed out waiting for $3 after three clicks (see duration-typing.png)"
+}
+
+case_duration_typing() {
+  # A click into a phase length selects its text, so what is typed replaces it. The points are
+  # those of the English control page in the default 1120 x 720 window.
+  new_profile
+  export LANGUAGE=en
+  start_app
+  wait_window
+  expect_size 1120x720 "no saved size"
+  wait_for 30 "the page to be drawn in the window" page_drawn
+  wait_for 20 "the guided tour to dim the page" page_dimmed
+  xdotool windowactivate "$wid" 2>/dev/null
+  window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
+  wait_for 5 "the window to take the keyboard" window_active
+  xdotool key Escape
+  wait_for 10 "the tour to end on Escape" page_clear
+  # A busy machine may drop a click that comes right after the tour: each is tried again until the
+  # page shows its effect.
+  click_until 300 459 "the timer settings to open" settings_open  # the summary "Timer settings"
+  click_until 140 538 "the study length to take focus" study_focused  # 00:30:00
+  xdotool type --delay 60 25
+  xdotool key Return
+  study_is_1500() { [ "$(stored_study_seconds)" = 1500 ]; }
+  if ! (wait_for 10 "the typed study length" study_is_1500) 2>/dev/null; then
+    cp "$work/shot.png" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
+    "$import" -window "$wid" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
+    fail "typing 25 into the clicked study length stored $(stored_study_seconds) seconds, not 1500 (see duration-typing.png)"
+  fi
+  note "typed 25 after a click: 1500 seconds stored"
+  close_app
+}
+
 start_session
 case "$case_name" in
   first-start) case_first_start ;;
   saved-sizes) case_saved_sizes ;;
   port-taken) case_port_taken ;;
   legacy-copy) case_legacy_copy ;;
+  duration-typing) case_duration_typing ;;
   *) fail "unknown case" ;;
 esac
 echo "PASS [$case_name]"

@@ -16,6 +16,9 @@ export function DurationInput({ label, seconds, onChange }: DurationInputProps) 
   const [shownStoredText, setShownStoredText] = useState(storedText);
   // Escape leaves the field without committing what was typed.
   const discardOnBlur = useRef(false);
+  // WebKit puts the caret where a focusing click lands, after the focus handler has selected the
+  // text; the full field of 8 characters would then take no typing at all.
+  const selectOnMouseUp = useRef(false);
 
   // A length changed elsewhere (another edit, a document from the host) shows at once.
   if (storedText !== shownStoredText) {
@@ -64,6 +67,15 @@ export function DurationInput({ label, seconds, onChange }: DurationInputProps) 
         }
         value={fieldText}
         onFocus={(event) => event.currentTarget.select()}
+        onMouseDown={(event) => {
+          selectOnMouseUp.current = document.activeElement !== event.currentTarget;
+        }}
+        onMouseUp={(event) => {
+          if (!selectOnMouseUp.current) return;
+          selectOnMouseUp.current = false;
+          event.preventDefault();
+          event.currentTarget.select();
+        }}
         onChange={(event) => setFieldText(sanitizeDurationText(event.target.value))}
         onKeyDown={handleKeyDown}
         onBlur={() => {
