@@ -259,6 +259,13 @@ void watch_peer(const std::shared_ptr<StreamLink>& link) {
   });
 }
 
+// As much as the socket takes in each call, not the library's default of 64 KB per call: a large
+// document sent to many streams would otherwise cost a system call and a trip through the
+// scheduler for every 64 KB of every stream.
+std::size_t whatever_the_socket_takes(const error_code& ec, std::size_t) {
+  return ec ? 0 : std::numeric_limits<std::size_t>::max();
+}
+
 net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, StreamBody& body,
                                   bool chunked) {
   std::weak_ptr<StreamLink> weak = link;
@@ -275,10 +282,12 @@ net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, Strea
       if (size == 0) continue;  // an empty chunk would end the body
       if (chunked) {
         auto chunk = http::make_chunk(parts);
-        auto [ec, n] = co_await net::async_write(link->stream, chunk, nothrow);
+        auto [ec, n] =
+            co_await net::async_write(link->stream, chunk, whatever_the_socket_takes, nothrow);
         if (ec) co_return;
       } else {
-        auto [ec, n] = co_await net::async_write(link->stream, parts, nothrow);
+        auto [ec, n] =
+            co_await net::async_write(link->stream, parts, whatever_the_socket_takes, nothrow);
         if (ec) co_return;
       }
       continue;
