@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "local_server/json_compactor.hpp"
@@ -75,17 +76,25 @@ HttpResponse unparsable_body(std::string_view reason) {
   return plain_text(400, "Failed to parse the request body as JSON: " + std::string(reason));
 }
 
-std::variant<nlohmann::json, HttpResponse> read_json_body(const HttpRequest& request) {
+namespace {
+
+std::optional<HttpResponse> refuse_body(const HttpRequest& request) {
   if (!has_json_content_type(request)) return unsupported_body_type();
   if (request.body.size() > json_body_limit) return body_too_large();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<nlohmann::json, HttpResponse> read_json_body(const HttpRequest& request) {
+  if (auto refusal = refuse_body(request)) return std::move(*refusal);
   JsonParse parsed = parse_json_text(request.body);
   if (!parsed.value) return unparsable_body(parsed.error);
   return std::move(*parsed.value);
 }
 
 std::variant<SharedDocument, HttpResponse> read_document_body(const HttpRequest& request) {
-  if (!has_json_content_type(request)) return unsupported_body_type();
-  if (request.body.size() > json_body_limit) return body_too_large();
+  if (auto refusal = refuse_body(request)) return std::move(*refusal);
   if (auto compact = compact_json_text(request.body)) {
     return std::make_shared<const StoredDocument>(
         StoredDocument{std::move(compact->text), compact->updated_at.value_or(0)});

@@ -115,7 +115,7 @@ std::optional<std::uint64_t> document_stamp(const json& document) {
   return it->get<std::uint64_t>();
 }
 
-bool accepts_stamp(std::uint64_t stored_stamp, std::optional<std::uint64_t> incoming_stamp) {
+bool accepts_update(std::uint64_t stored_stamp, std::optional<std::uint64_t> incoming_stamp) {
   if (stored_stamp == 0) return true;
   return incoming_stamp && *incoming_stamp > stored_stamp;
 }

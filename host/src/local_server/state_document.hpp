@@ -18,13 +18,7 @@ std::optional<std::uint64_t> document_stamp(const nlohmann::json& document);
 
 // The ordering rule: a stored stamp of 0 (or none) takes anything; otherwise the incoming stamp
 // must be present and strictly greater.
-bool accepts_stamp(std::uint64_t stored_stamp, std::optional<std::uint64_t> incoming_stamp);
-inline bool accepts_update(std::uint64_t stored_stamp, const nlohmann::json& incoming) {
-  return accepts_stamp(stored_stamp, document_stamp(incoming));
-}
-inline bool accepts_update(const nlohmann::json& stored, const nlohmann::json& incoming) {
-  return accepts_update(document_stamp(stored).value_or(0), incoming);
-}
+bool accepts_update(std::uint64_t stored_stamp, std::optional<std::uint64_t> incoming_stamp);
 
 // False for the documents that the page refuses to show (not an object, no session or settings,
 // messages, widgets, colours or a note of the wrong kind): with such a document both views would

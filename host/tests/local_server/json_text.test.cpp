@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "local_server/json_compactor.hpp"
 #include "local_server/state_document.hpp"
 
 namespace quenlark {
@@ -196,9 +197,11 @@ TEST(StateDocument, StampAndOrderingRule) {
       {R"({"updatedAt":18446744073709551615})", R"({"updatedAt":18446744073709551615})", false},
   };
   for (const auto& c : cases) {
-    json stored = json::parse(c.stored);
-    json incoming = json::parse(c.incoming);
-    EXPECT_EQ(accepts_update(stored, incoming), c.accepted)
+    // The stored stamp as the load keeps it, the incoming one as a save reads it.
+    const std::uint64_t stored = store_document(json::parse(c.stored))->stamp;
+    const auto incoming = compact_json_text(c.incoming);
+    ASSERT_TRUE(incoming) << c.incoming;
+    EXPECT_EQ(accepts_update(stored, incoming->updated_at), c.accepted)
         << "stored " << c.stored << ", incoming " << c.incoming;
   }
 }
