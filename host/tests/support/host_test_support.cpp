@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -203,10 +205,26 @@ void HostProcess::set_env(std::string name, std::string value) {
            << "port 47831 already accepts before the host started (another host running? run "
               "tests inside `unshare -n`)";
   }
+  const std::size_t earlier_stderr = stderr_text().size();
   if (auto spawned = spawn(); !spawned) return spawned;
   auto deadline = Clock::now() + timeout;
+  int wine_retries = 3;
   while (Clock::now() < deadline) {
     if (!running()) {
+      // Now and then a Windows host started under Wine just after another was killed ends at once,
+      // having printed nothing or found the port still held. Our host always says why it stops,
+      // so only those two are tried again; the note keeps them visible in the log.
+      const std::string err = stderr_text().substr(earlier_stderr);
+      if (host_is_windows() && wine_retries-- > 0 && exit_code() == 1 &&
+          (err.empty() || err.find("(os error 10048)") != std::string::npos)) {
+        std::cerr << "note: the Windows host ended at start (exit code 1, "
+                  << (err.empty() ? "nothing printed" : "port still held") << "); starting again\n";
+        std::error_code ignored;
+        std::filesystem::resize_file(home_ / "host-stderr.txt", earlier_stderr, ignored);
+        std::this_thread::sleep_for(200ms);
+        if (auto spawned = spawn(); !spawned) return spawned;
+        continue;
+      }
       return ::testing::AssertionFailure()
              << "host exited before listening (exit code "
              << (exit_code() ? std::to_string(*exit_code()) : "-") << ", signal "
