@@ -101,7 +101,11 @@ case "$case_name" in
     # The first copy of a session also starts Wine's desktop process, which holds the X clipboard:
     # started here, the host's copies stay within their time limit.
     printf 'warm' | WINEPATH="Z:${QUENLARK_TEST_PATH//\//\\}" wine cmd /C clip >/dev/null 2>&1
-    for with_clip in yes no; do
+    # copy_pass yes|no: a host with or without the stand-in clip on its path, both copy routes.
+    # Returns 2 when cmd did not find the stand-in at all, as happened once under Wine in a loaded
+    # full run (the host only runs "cmd /C clip"; the path is Wine's).
+    copy_pass() {
+      local with_clip=$1 route path body status clipboard expected
       launch_env=()
       [ "$with_clip" = yes ] && launch_env=("WINEPATH=Z:${QUENLARK_TEST_PATH//\//\\}")
       wait_for 10 "the port to be free" port_free
@@ -115,6 +119,11 @@ case "$case_name" in
           -H 'Content-Type: application/json' --data-raw "$body" "http://127.0.0.1:47831/api/$path")
         clipboard=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
         if [ "$with_clip" = yes ]; then
+          if [ "$status" = 500 ] && grep -q "Can't recognize 'clip'" "$work/host-yes.err"; then
+            kill -9 "$app_pid"
+            wait "$app_pid" 2>/dev/null
+            return 2
+          fi
           expected=$([ "$path" = copy-obs-url ] && echo http://127.0.0.1:47831/overlay || echo 600)
           [ "$status" = 204 ] || fail "$path answered $status with clip"
           [ "$clipboard" = "$expected" ] || fail "$path left '$clipboard' on the clipboard"
@@ -126,7 +135,14 @@ case "$case_name" in
       done
       kill -9 "$app_pid"
       wait "$app_pid" 2>/dev/null
+      return 0
+    }
+    for attempt in 1 2 3; do
+      copy_pass yes && break
+      [ "$attempt" = 3 ] && fail "cmd found no clip on the host's path in three starts"
+      echo "note: cmd found no clip on the host's path; starting the host again"
     done
+    copy_pass no
     note "204 and the text on the X clipboard through cmd /C clip; 500 without clip"
     ;;
 
