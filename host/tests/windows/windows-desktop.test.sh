@@ -105,7 +105,7 @@ case "$case_name" in
     # Returns 2 when cmd did not find the stand-in at all, as happened once under Wine in a loaded
     # full run (the host only runs "cmd /C clip"; the path is Wine's).
     copy_pass() {
-      local with_clip=$1 route path body status clipboard expected
+      local with_clip=$1 route path body status clipboard expected result=0
       launch_env=()
       [ "$with_clip" = yes ] && launch_env=("WINEPATH=Z:${QUENLARK_TEST_PATH//\//\\}")
       wait_for 10 "the port to be free" port_free
@@ -120,9 +120,8 @@ case "$case_name" in
         clipboard=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
         if [ "$with_clip" = yes ]; then
           if [ "$status" = 500 ] && grep -q "Can't recognize 'clip'" "$work/host-yes.err"; then
-            kill -9 "$app_pid"
-            wait "$app_pid" 2>/dev/null
-            return 2
+            result=2
+            break
           fi
           expected=$([ "$path" = copy-obs-url ] && echo http://127.0.0.1:47831/overlay || echo 600)
           [ "$status" = 204 ] || fail "$path answered $status with clip"
@@ -135,7 +134,7 @@ case "$case_name" in
       done
       kill -9 "$app_pid"
       wait "$app_pid" 2>/dev/null
-      return 0
+      return "$result"
     }
     for attempt in 1 2 3; do
       copy_pass yes && break
