@@ -1,12 +1,17 @@
-# make run: build everything and start Quenlark.  make test: build everything and run every test.
+# make run: build the app and start it.  make test: build everything and run every test.
+# make install / make uninstall: the app, its menu entry and icons under PREFIX (default ~/.local).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # A Node that install-deps fetched for this project (the machine's being too old) comes first.
 export PATH := $(CURDIR)/.tools/node/bin:$(PATH)
 
-.PHONY: run test deps web host windows format lint bench
+PREFIX ?= $(HOME)/.local
 
-run: web
+.PHONY: run test deps deps-run deps-bench web host windows format lint bench install uninstall
+
+# Running needs fewer packages than the tests: run installs only its own (scripts/install-deps.sh).
+# The second make reads the page's inputs after the packages are in place.
+run: deps-run
 	@$(MAKE) --no-print-directory $(app)
 	@exec $(app)
 
@@ -14,7 +19,11 @@ test: host windows
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
+deps-run:
+	@scripts/install-deps.sh run
+deps-bench:
+	@scripts/install-deps.sh bench
 
 # A second make, so that the page's inputs are read after deps has installed the packages.
 web: deps
@@ -32,14 +41,17 @@ dist/index.html: $(page_inputs)
 # The app is built again only when the host's sources or the page changed, and then alone: the test
 # programs need not be up to date for it to start.
 app := $(BUILD_DIR)/src/shell/quenlark
-$(app): $(shell find host -mindepth 1 \( -type f -o -type d \)) dist/index.html Makefile
-	$(configure)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target quenlark
+server := $(BUILD_DIR)/src/shell/quenlark-server
+$(app) $(server): $(shell find host -mindepth 1 \( -type f -o -type d \)) dist/index.html Makefile
+	$(configure) $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DQUENLARK_TESTS=OFF)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(notdir $@)
 	@touch $@
 
+# A build folder first made by run or install leaves out the tests, whose packages run does not
+# install; host turns them on.
 configure = cmake -S host -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 host: web
-	$(configure)
+	$(configure) -DQUENLARK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The Windows executables, cross-built with the native build's build-time tools; the tests run them
@@ -57,5 +69,13 @@ format:
 lint:
 	cd web && npx eslint . && npx prettier --check .
 
-bench: host
+bench: deps-bench
+	@$(MAKE) --no-print-directory $(server)
 	bench/run.sh $(BUILD_DIR)
+
+install: deps-run
+	@$(MAKE) --no-print-directory $(app)
+	@scripts/install-user.sh $(BUILD_DIR) "$(PREFIX)"
+
+uninstall:
+	@scripts/uninstall-user.sh "$(PREFIX)"

@@ -9,6 +9,11 @@ build_dir=$(cd "${1:?usage: bench/run.sh BUILD_DIR [--short]}" && pwd)
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$build_dir/src/shell/quenlark-server" ] || { echo "no quenlark-server in $build_dir: build the host first" >&2; exit 1; }
+# nginx runs from the copy that scripts/install-deps.sh unpacked, never from a system service.
+nginx_bin_dir=$(cd "$here/.." && pwd)/.tools/nginx/usr/sbin
+[ -x "$nginx_bin_dir/nginx" ] || { echo "no nginx in $nginx_bin_dir: run scripts/install-deps.sh bench" >&2; exit 1; }
+PATH=$nginx_bin_dir:$PATH
+export PATH
 
 if [ -z "${QUENLARK_BENCH_INSIDE:-}" ]; then
   exec env QUENLARK_BENCH_INSIDE=1 unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$build_dir" "$@"

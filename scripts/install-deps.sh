@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, and does nothing slow when it is all in place.
+# Installs what one use of the project needs, and does nothing slow when it is all in place.
+#   scripts/install-deps.sh run     building and running the app
+#   scripts/install-deps.sh test    that, the test tools and the benchmark's references (make test
+#                                   runs the benchmark in its short mode)
+#   scripts/install-deps.sh bench   building the headless host and the benchmark's references
 set -euo pipefail
 cd "$(dirname "$0")/.."
+use=${1:-test}
 
-apt_packages=(
-  build-essential cmake pkg-config git
-  libboost1.81-dev nlohmann-json3-dev libgtest-dev googletest
-  libglib2.0-dev libwebkit2gtk-4.1-dev
-  xvfb xauth xclip dbus openbox wmctrl xdotool imagemagick curl iproute2 clang
-  chromium wrk nginx binutils-mingw-w64-x86-64
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+# The app: its build, its page's build, and the clipboard programs that "Add to OBS" runs.
+run_packages=(
+  build-essential cmake pkg-config
+  libboost1.81-dev nlohmann-json3-dev libglib2.0-dev libwebkit2gtk-4.1-dev
+  xclip
   nodejs npm
 )
+# The benchmark's references. nginx is not among them: its package starts a web server on every
+# interface at each boot, so the bench unpacks Debian's nginx into .tools/nginx instead (below),
+# and these are the libraries that binary links.
+bench_packages=(chromium wrk iproute2 libssl3 libpcre2-8-0 libcrypt1 zlib1g)
+# The tests: a headless desktop, the browser, the second compiler, the Windows cross-build and Wine,
+# and the desktop-entry check of the user install.
+test_packages=(
+  libgtest-dev googletest
+  xvfb xauth dbus openbox wmctrl xdotool imagemagick curl iproute2 clang chromium
+  binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  desktop-file-utils
+)
+case "$use" in
+  run) apt_packages=("${run_packages[@]}") ;;
+  bench) apt_packages=("${run_packages[@]}" "${bench_packages[@]}") ;;
+  test) apt_packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh run|test|bench" >&2; exit 2 ;;
+esac
+
+sudo_cmd=()
+[ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
 
 # One query for the whole list: asking per package takes seconds, and this runs on every make.
 declare -A installed=()
@@ -32,11 +59,32 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+  if ! { apt_get update -q && apt_get install -y -q --no-install-recommends "${missing[@]}"; }; then
+    echo "install-deps: apt could not install ${missing[*]} (no network here? run make deps where" \
+      "the network is reachable)" >&2
+    exit 1
+  fi
+fi
+
+# Debian's nginx, unpacked into a folder of the project's own and run from there by the bench: no
+# service, nothing under /etc, nothing started at boot.
+nginx_dir=.tools/nginx
+if [ "$use" != run ] && [ ! -x "$nginx_dir/usr/sbin/nginx" ]; then
+  echo "install-deps: unpacking Debian's nginx into $nginx_dir"
+  fetch_dir=$(mktemp -d)
+  trap 'rm -rf "$fetch_dir"' EXIT
+  (cd "$fetch_dir" && { apt-get download -q nginx >/dev/null 2>&1 ||
+    { apt_get update -q && apt-get download -q nginx; }; }) ||
+    { echo "install-deps: apt could not download nginx (no network here? run make deps where" \
+      "the network is reachable)" >&2; exit 1; }
+  mkdir "$fetch_dir/nginx"
+  dpkg-deb -x "$fetch_dir"/nginx_*.deb "$fetch_dir/nginx"
+  "$fetch_dir/nginx/usr/sbin/nginx" -v 2>/dev/null || { echo "install-deps: the unpacked nginx does not run" >&2; exit 1; }
+  rm -rf "$nginx_dir"
+  mkdir -p "$(dirname "$nginx_dir")"
+  mv "$fetch_dir/nginx" "$nginx_dir"
+  rm -rf "$fetch_dir"
+  trap - EXIT
 fi
 
 # The page's tools need the Node named by "engines" in web/package.json. When the machine's own
