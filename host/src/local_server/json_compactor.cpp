@@ -1,8 +1,10 @@
 #include "local_server/json_compactor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <system_error>
 #include <vector>
 
@@ -38,15 +40,23 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// Printable ASCII that a string holds as it is: everything but the quote and the backslash.
+constexpr std::array<bool, 256> plain_byte = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
 class Compactor {
  public:
-  explicit Compactor(std::string_view in) : in_(in) { out_.reserve(in.size()); }
+  explicit Compactor(std::string_view in) : in_(in) {}
 
   std::optional<CompactText> run() {
     skip_blank();
     if (!value(0, true)) return std::nullopt;
     skip_blank();
     if (pos_ != in_.size()) return std::nullopt;
+    if (verbatim_) return CompactText{std::string(in_.substr(0, out_len_)), updated_at_};
     // A padded text would otherwise keep its padding's room for as long as the document is held.
     if (out_.capacity() - out_.size() > out_.size() / 8) out_.shrink_to_fit();
     return CompactText{std::move(out_), updated_at_};
@@ -55,12 +65,56 @@ class Compactor {
  private:
   // One member of an object being written: its decoded key and where `"key":value` stands in out_.
   struct Member {
-    std::string key;
+    std::string_view key;  // a view of the input, or of decoded_keys_ for a key with escapes
     std::size_t begin;
     std::size_t end;
   };
 
   char peek() const { return pos_ < in_.size() ? in_[pos_] : '\0'; }
+
+  // A text that is already in the stored form (as every echo, every file and the bench's saves
+  // are) is only checked, not written again: while what would be written equals the input, the
+  // output is the input's first out_len_ bytes. The first difference writes that prefix out.
+  std::size_t out_size() const { return verbatim_ ? out_len_ : out_.size(); }
+  char out_at(std::size_t i) const { return verbatim_ ? in_[i] : out_[i]; }
+
+  void write_out_prefix() {
+    if (!verbatim_) return;
+    out_.reserve(in_.size());
+    out_.assign(in_.data(), out_len_);
+    verbatim_ = false;
+  }
+
+  // The checks are inlined and the writes are not: most texts never write.
+  void emit(char c) {
+    if (verbatim_ && out_len_ < in_.size() && in_[out_len_] == c) {
+      ++out_len_;
+      return;
+    }
+    write(std::string_view(&c, 1));
+  }
+
+  void emit(std::string_view s) {
+    if (verbatim_ && in_.substr(out_len_, s.size()) == s) {
+      out_len_ += s.size();
+      return;
+    }
+    write(s);
+  }
+
+  [[gnu::noinline]] void write(std::string_view s) {
+    write_out_prefix();
+    out_.append(s);
+  }
+
+  // The input's bytes [begin, end) as they are.
+  void emit_input(std::size_t begin, std::size_t end) {
+    if (verbatim_ && out_len_ == begin) {
+      out_len_ = end;
+      return;
+    }
+    emit(in_.substr(begin, end - begin));
+  }
 
   void skip_blank() {
     while (pos_ < in_.size()) {
@@ -93,40 +147,40 @@ class Compactor {
   bool literal(std::string_view word) {
     if (in_.substr(pos_, word.size()) != word) return false;
     pos_ += word.size();
-    out_ += word;
+    emit_input(pos_ - word.size(), pos_);
     return true;
   }
 
   bool object(int depth, bool top) {
     if (depth > max_json_depth) return false;
     ++pos_;
-    const std::size_t start = out_.size();
-    out_ += '{';
+    const std::size_t start = out_size();
+    emit('{');
     skip_blank();
     if (peek() == '}') {
       ++pos_;
-      out_ += '}';
+      emit('}');
       return true;
     }
     const std::size_t base = members_.size();
     for (;;) {
       if (peek() != '"') return false;
-      if (members_.size() > base) out_ += ',';
-      const std::size_t begin = out_.size();
-      std::string key;
+      if (members_.size() > base) emit(',');
+      const std::size_t begin = out_size();
+      std::string_view key;
       if (!string(&key)) return false;
       skip_blank();
       if (peek() != ':') return false;
       ++pos_;
-      out_ += ':';
+      emit(':');
       skip_blank();
-      const std::size_t value_begin = out_.size();
+      const std::size_t value_begin = out_size();
       if (!value(depth, false)) return false;
       // Only a number written as a member's value itself, not one inside it.
       if (top && key == "updatedAt") {
-        updated_at_ = is_digit(out_[value_begin]) ? last_unsigned_ : std::nullopt;
+        updated_at_ = is_digit(out_at(value_begin)) ? last_unsigned_ : std::nullopt;
       }
-      members_.push_back({std::move(key), begin, out_.size()});
+      members_.push_back({key, begin, out_size()});
       skip_blank();
       const char c = peek();
       ++pos_;
@@ -134,7 +188,7 @@ class Compactor {
       if (c != ',') return false;
       skip_blank();
     }
-    out_ += '}';
+    emit('}');
     order_members(start, base);
     members_.resize(base);
     return true;
@@ -147,6 +201,7 @@ class Compactor {
     const auto last = members_.end();
     const auto not_before = [](const Member& a, const Member& b) { return !(a.key < b.key); };
     if (std::adjacent_find(first, last, not_before) == last) return;
+    write_out_prefix();
     std::stable_sort(first, last, [](const Member& a, const Member& b) { return a.key < b.key; });
     std::string ordered = "{";
     for (auto it = first; it != last; ++it) {
@@ -161,15 +216,15 @@ class Compactor {
   bool array(int depth) {
     if (depth > max_json_depth) return false;
     ++pos_;
-    out_ += '[';
+    emit('[');
     skip_blank();
     if (peek() == ']') {
       ++pos_;
-      out_ += ']';
+      emit(']');
       return true;
     }
     for (bool first = true;; first = false) {
-      if (!first) out_ += ',';
+      if (!first) emit(',');
       if (!value(depth, false)) return false;
       skip_blank();
       const char c = peek();
@@ -178,32 +233,38 @@ class Compactor {
       if (c != ',') return false;
       skip_blank();
     }
-    out_ += ']';
+    emit(']');
     return true;
   }
 
-  // Runs without escapes are copied as they are: the stored form writes those bytes raw too.
-  bool string(std::string* key) {
+  // Runs without escapes are copied as they are: the stored form writes those bytes raw too. A
+  // key without escapes is a view of the input; one with escapes is decoded into decoded_keys_.
+  bool string(std::string_view* key) {
     ++pos_;
-    out_ += '"';
+    emit('"');
+    const std::size_t first = pos_;
     std::size_t run = pos_;
+    std::string* decoded = nullptr;
     const auto copy_run = [&] {
-      out_.append(in_, run, pos_ - run);
-      if (key) key->append(in_, run, pos_ - run);
+      emit_input(run, pos_);
+      if (decoded) decoded->append(in_, run, pos_ - run);
     };
     for (;;) {
+      while (pos_ < in_.size() && plain_byte[static_cast<unsigned char>(in_[pos_])]) ++pos_;
       if (pos_ >= in_.size()) return false;
       const auto c = static_cast<unsigned char>(in_[pos_]);
       if (c == '"') {
         copy_run();
+        if (key) *key = decoded ? std::string_view(*decoded) : in_.substr(first, pos_ - first);
         ++pos_;
-        out_ += '"';
+        emit('"');
         return true;
       }
       if (c < 0x20) return false;
       if (c == '\\') {
+        if (key && !decoded) decoded = &decoded_keys_.emplace_back();
         copy_run();
-        if (!escape(key)) return false;
+        if (!escape(decoded)) return false;
         run = pos_;
       } else if (c < 0x80) {
         ++pos_;
@@ -272,7 +333,9 @@ class Compactor {
     }
     std::string decoded;
     append_utf8(decoded, cp);
-    append_compact_string_content(out_, decoded);
+    std::string written;
+    append_compact_string_content(written, decoded);
+    emit(written);
     if (key) *key += decoded;
     return true;
   }
@@ -308,7 +371,7 @@ class Compactor {
     if (integer && !negative) {
       std::uint64_t n = 0;
       if (std::from_chars(first, last, n).ec == std::errc{}) {
-        out_.append(first, last);
+        emit_input(begin, pos_);
         last_unsigned_ = n;
         return true;
       }
@@ -316,9 +379,9 @@ class Compactor {
       std::int64_t n = 0;
       if (std::from_chars(first, last, n).ec == std::errc{}) {
         if (n == 0) {
-          out_ += '0';
+          emit('0');
         } else {
-          out_.append(first, last);
+          emit_input(begin, pos_);
         }
         return true;
       }
@@ -326,14 +389,19 @@ class Compactor {
     double d = 0;
     const auto read = std::from_chars(first, last, d);
     if (read.ec != std::errc{} || read.ptr != last || !std::isfinite(d)) return false;
-    append_compact_float(out_, d);
+    std::string written;
+    append_compact_float(written, d);
+    emit(written);
     return true;
   }
 
   std::string_view in_;
   std::size_t pos_ = 0;
   std::string out_;
+  bool verbatim_ = true;
+  std::size_t out_len_ = 0;
   std::vector<Member> members_;
+  std::deque<std::string> decoded_keys_;  // never moves its strings, so views of them stay good
   std::optional<std::uint64_t> last_unsigned_;
   std::optional<std::uint64_t> updated_at_;
 };

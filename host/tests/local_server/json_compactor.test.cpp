@@ -316,5 +316,45 @@ TEST(JsonCompactor, AgreesWithTheTreeOnRandomDocumentsAndTheirDamagedCopies) {
   EXPECT_GT(taken, 2900);
 }
 
+// Texts already in the stored form, as echoes and files are, and copies of them that differ in
+// one place: the pass takes a stored text unchanged and must notice any difference, wherever it
+// stands, and write what the tree writes from there on.
+TEST(JsonCompactor, KeepsStoredTextsAsTheyAreAndCatchesEveryDifferenceInThem) {
+  TextMaker maker(20261217);
+  std::mt19937 damage(11);
+  for (int i = 0; i < 3000; ++i) {
+    const std::optional<std::string> stored = through_the_tree(maker.document()).text;
+    if (!stored) continue;
+    const std::optional<CompactText> again = compact_json_text(*stored);
+    ASSERT_TRUE(again) << *stored;
+    ASSERT_EQ(again->text, *stored);
+    std::string changed = *stored;
+    const std::size_t at = damage() % (changed.size() + 1);
+    const char byte = "{}[]\",:\\0-.eu\x80 a1\t"[damage() % 19];
+    switch (damage() % 3) {
+      case 0:
+        if (at < changed.size()) changed[at] = byte;
+        break;
+      case 1:
+        if (at < changed.size()) changed.erase(at, 1);
+        break;
+      default:
+        changed.insert(at, 1, byte);
+    }
+    ASSERT_TRUE(agrees_with_the_tree(changed, false)) << "changed copy of " << *stored;
+  }
+  for (const char* text : {
+           R"({"a":1,"b":{"c":[1,2.5,-3,"x\"y"],"d":null},"e":true})",  // already stored
+           R"({"a":1,"b":{"d":null,"c":[1]}})",                         // a late disorder
+           R"({"a":1,"b":[1.50]})",                                     // a number re-written
+           R"({"a":-0})",
+           R"({"a":"\u00e9"})",
+           R"({"a":"x"} )",
+           R"({"a":1,"a":2})",
+       }) {
+    EXPECT_TRUE(agrees_with_the_tree(text, true)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace quenlark
