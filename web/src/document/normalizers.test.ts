@@ -16,7 +16,10 @@ describe("clampText", () => {
     ["other Zs spaces", "a\u2003\u202f\u205fb\u1680c", 20, "a b c"],
     ["a cut after collapsing", "  one   two  three ", 7, "one two"],
     ["a cut that leaves a space at the end", "one two", 4, "one "],
-    ["a cut counting UTF-16 code units", "😀😀", 3, "😀\ud83d"],
+    ["a cut counting UTF-16 code units", "😀😀ab", 5, "😀😀a"],
+    ["a cut that would split a surrogate pair", "😀😀", 3, "😀"],
+    ["79 letters and an emoji cut to 80", `${"a".repeat(79)}😀`, 80, "a".repeat(79)],
+    ["an emoji that ends exactly at the limit", `${"a".repeat(78)}😀b`, 80, `${"a".repeat(78)}😀`],
     ["nothing but white space", " \n\t ", 10, ""],
   ])("handles %s", (_name, text, limit, expected) => {
     expect(clampText(text, limit)).toBe(expected);

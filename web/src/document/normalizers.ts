@@ -18,10 +18,23 @@ export function isFiniteNumber(value: unknown): value is number {
 // Tab, VT, FF, LF, CR, the two Unicode line/paragraph separators, the BOM, and every Zs space.
 const whiteSpaceRun = /[\t\v\f\n\r\u2028\u2029\uFEFF\p{Zs}]+/gu;
 
-/** Collapses white space to single spaces, trims, then cuts to `limit` UTF-16 code units. */
+/**
+ * Collapses white space to single spaces, trims, then cuts to at most `limit` UTF-16 code units.
+ * The cut never splits a surrogate pair: a lone surrogate makes the document JSON the host refuses.
+ */
 export function clampText(text: string, limit: number): string {
   if (typeof text !== "string") throw new TypeError("clampText needs a string");
-  return text.replace(whiteSpaceRun, " ").trim().slice(0, Math.max(0, limit));
+  return cutAtCodePoint(text.replace(whiteSpaceRun, " ").trim(), limit);
+}
+
+/** The longest start of `text` of at most `limit` UTF-16 code units that ends on a whole code point. */
+function cutAtCodePoint(text: string, limit: number): string {
+  const end = Math.max(0, limit);
+  if (text.length <= end) return text;
+  const last = text.charCodeAt(end - 1);
+  const next = text.charCodeAt(end);
+  const splitsPair = last >= 0xd800 && last <= 0xdbff && next >= 0xdc00 && next <= 0xdfff;
+  return text.slice(0, splitsPair ? end - 1 : end);
 }
 
 export function normalizeBoardFont(value: unknown): BoardFont {
