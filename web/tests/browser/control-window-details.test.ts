@@ -1,0 +1,128 @@
+import type { Page } from "playwright-core";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { getDocument, hostDocumentWhere, putDocument, type Json } from "./support/documents";
+import { hostAndBrowser } from "./support/hostAndBrowser";
+import { openControlWindow } from "./support/pages";
+
+const running = hostAndBrowser();
+let page: Page | undefined;
+let defaults: Json;
+
+beforeAll(async () => {
+  defaults = await getDocument();
+});
+
+beforeEach(async () => {
+  await putDocument(defaults);
+});
+
+afterEach(async () => {
+  await page?.context().close();
+  page = undefined;
+});
+
+async function openEditor(language: "ja" | "en" = "ja"): Promise<Page> {
+  page = await openControlWindow(running.browser, { language });
+  await page.locator(".board-edit-button").click();
+  await page.waitForSelector(".editor-page");
+  return page;
+}
+
+const weightOf = (p: Page, selector: string) =>
+  p.locator(selector).evaluate((element) => getComputedStyle(element).fontWeight);
+
+describe("buttons of the UI kit", () => {
+  it("are set at the kit's weight 650 where no rule of their own sets one", async () => {
+    const p = await openEditor();
+    const weights: Record<string, string> = {};
+    weights["＋ 追加"] = await weightOf(p, ".add-streak-button");
+    await p.locator(".remove-streak-button").click();
+    for (const name of ["キャンセル", "削除"])
+      weights[name] = await p
+        .locator(".streak-delete-confirm")
+        .getByRole("button", { name, exact: true })
+        .evaluate((element) => getComputedStyle(element).fontWeight);
+    expect(weights).toEqual({
+      "＋ 追加": "650",
+      キャンセル: "650",
+      削除: "650",
+    });
+  });
+});
+
+describe("a stored text longer than its limit", () => {
+  it("is cut before an emoji it would split, and the next save is accepted", async () => {
+    const note = `${"a".repeat(79)}😀`;
+    await putDocument({ ...defaults, settings: { ...defaults.settings, note } });
+    page = await openControlWindow(running.browser, { language: "ja" });
+    await page.locator('[data-tour="phase-controls"] button').first().click();
+    const stored = await hostDocumentWhere(
+      (doc) => doc.session.phase === "study",
+      "the study phase started after loading the long note",
+    );
+    expect(stored.settings.note).toBe("a".repeat(79));
+  });
+});
+
+describe("small measures of the control window", () => {
+  it("ends the eye switches of the lists in line with those of the section headings", async () => {
+    const p = await openEditor();
+    const rights = await p.evaluate(() => {
+      const right = (element: Element) =>
+        Math.round(element.getBoundingClientRect().right * 10) / 10;
+      const lists = [...document.querySelectorAll(".visibility-list, .metric-slot-list")].map(
+        (list) => Math.max(...[...list.querySelectorAll(".visibility-button")].map(right)),
+      );
+      const headings = [
+        ...document.querySelectorAll(".settings-section-heading-with-action .visibility-button"),
+      ].map(right);
+      return [...lists, ...headings];
+    });
+    expect(rights.length).toBe(4);
+    expect(new Set(rights).size, `right edges ${rights.join(", ")}`).toBe(1);
+  });
+
+  it.each(["ja", "en"] as const)(
+    "puts a blank and 4 px between the contrast label and its figure (%s)",
+    async (language) => {
+      const p = await openEditor(language);
+      await p.locator(".inspector-tabs button").nth(2).click();
+      const spacing = await p.locator(".color-accessibility-row p").evaluate((line) => {
+        const label = line.querySelector("strong")!.getBoundingClientRect();
+        const figure = line.querySelector(".contrast-figure")!.getBoundingClientRect();
+        const probe = document.createElement("span");
+        probe.textContent = "\u00a0";
+        line.append(probe);
+        const blank = probe.getBoundingClientRect().width;
+        probe.remove();
+        return { gap: figure.left - label.right, blank, sameLine: figure.top === label.top };
+      });
+      expect(spacing.sameLine).toBe(true);
+      expect(spacing.gap).toBeCloseTo(spacing.blank + 4, 1);
+    },
+  );
+
+  it("gives the size buttons' labels a 30 px column with the number left-aligned after it", async () => {
+    page = await openControlWindow(running.browser, { language: "ja" });
+    await page.locator(".header-obs-button").click();
+    const buttons = await page.locator(".obs-size-button").evaluateAll((all) =>
+      all.map((button) => {
+        const box = button.getBoundingClientRect();
+        const style = getComputedStyle(button);
+        const start = box.left + parseFloat(style.paddingLeft) + parseFloat(style.borderLeftWidth);
+        const [label, number] = [button.children[0], button.children[1]].map((part) =>
+          part.getBoundingClientRect(),
+        );
+        return {
+          labelColumn: parseFloat(style.gridTemplateColumns),
+          labelAt: Math.round(label.left - start),
+          numberAt: Math.round(number.left - start),
+        };
+      }),
+    );
+    expect(buttons).toEqual([
+      { labelColumn: 30, labelAt: 0, numberAt: 38 },
+      { labelColumn: 30, labelAt: 0, numberAt: 38 },
+    ]);
+  });
+});
