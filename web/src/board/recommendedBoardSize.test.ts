@@ -86,9 +86,10 @@ describe("recommendedBoardSize", () => {
     expect(recommendedBoardSize(moved(defaultWidgetSet)).height).toBe(
       Math.ceil((2 + 48 + 90 + 92 + (28 + 54 + 20) + 38 + 80) / 4) * 4,
     );
-    // metric4 visible too: the five items count again.
+    // metric4 visible too: the five items count again, each on a line of its own after the
+    // off-stream time's.
     expect(recommendedBoardSize(moved([...defaultWidgetSet, "metric4"])).height).toBe(
-      Math.ceil((2 + 48 + 90 + 92 + (28 + 54 + 20) + 90 + 80) / 4) * 4,
+      Math.ceil((2 + 48 + 90 + 92 + (28 + 54 + 20) + (20 + 18 * 6 + 8 * 5) + 80) / 4) * 4,
     );
   });
 });

@@ -31,10 +31,9 @@ export function recommendedBoardSize(state: StateDocument): BoardSize {
     if (visible.has("timer")) sum += 90;
     if (visible.has("message")) sum += 92;
     if (metrics > 0) sum += 28 + 18 * metrics + 10 * (metrics - 1);
-    if (supplementEntries > 0) {
-      const lines = Math.max(1, Math.ceil(supplementEntries / 2));
-      sum += 20 + 18 * lines + 8 * (lines - 1);
-    }
+    // Vertical custom items take their natural width, so a long name or figure fills a line:
+    // only a line for the off-stream time and one per item hold the row whatever they read.
+    if (supplementEntries > 0) sum += 20 + 18 * supplementEntries + 8 * (supplementEntries - 1);
     if (visible.has("note")) sum += 80;
   } else {
     width = 600;
