@@ -1,10 +1,20 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Button, joinClassNames, useI18n } from "../ui";
 import { needsScrollIntoView, placeTourCard, type TourRect } from "./placement";
 import { controlTourSteps, editorTourSteps } from "./steps";
 import "./tour.css";
 
 const locateRetries = 30;
+
+/** Moves the focus to the card's next (or previous) button, round from the last to the first. */
+function moveFocusRound(card: HTMLElement, backwards: boolean) {
+  const buttons = [...card.querySelectorAll<HTMLElement>("button:not(:disabled)")];
+  if (buttons.length === 0) return;
+  const at = buttons.indexOf(document.activeElement as HTMLElement);
+  const step = backwards ? -1 : 1;
+  const next = at < 0 ? (backwards ? buttons.length - 1 : 0) : at + step;
+  buttons[(next + buttons.length) % buttons.length].focus();
+}
 
 export interface GuidedTourProps {
   page: string;
@@ -21,8 +31,12 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
   const steps = page === "editor" ? editorTourSteps : controlTourSteps;
   const [stepIndex, setStepIndex] = useState(0);
   const [rect, setRect] = useState<TourRect | null>(null);
+  // Set when a step's target never appeared: the tour then stays invisible and leaves the page usable.
+  const [lostSelector, setLostSelector] = useState<string | null>(null);
+  const cardRef = useRef<HTMLElement>(null);
   const step = steps[Math.min(stepIndex, steps.length - 1)];
   const selector = step.selector;
+  const lost = lostSelector === selector;
 
   useEffect(() => {
     let frame = 0;
@@ -48,6 +62,8 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
         if (attempts < locateRetries) {
           attempts += 1;
           frame = requestAnimationFrame(locate);
+        } else if (active) {
+          setLostSelector(selector);
         }
         return;
       }
@@ -80,13 +96,44 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
     };
   }, [selector]);
 
+  // The tour is modal: keys go to its card alone, and Tab and Shift+Tab go round the card's
+  // buttons. Listening on the window in the capture phase sees every key before the page does.
   useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") {
+        event.stopPropagation();
+        if (event.type === "keydown") onClose();
+        return;
+      }
+      if (lost) return;
+      // No handler of the page sees the key; the card's buttons still get their default action
+      // (Enter and Space click them).
+      event.stopPropagation();
+      const card = cardRef.current;
+      const inCard = card !== null && event.target instanceof Node && card.contains(event.target);
+      if (event.key === "Tab") {
+        event.preventDefault();
+        if (event.type === "keydown" && card) moveFocusRound(card, event.shiftKey);
+      } else if (!inCard) {
+        event.preventDefault();
+      }
     };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [onClose]);
+    for (const type of ["keydown", "keypress", "keyup"] as const) {
+      window.addEventListener(type, onKey, true);
+    }
+    return () => {
+      for (const type of ["keydown", "keypress", "keyup"] as const) {
+        window.removeEventListener(type, onKey, true);
+      }
+    };
+  }, [onClose, lost]);
+
+  // Each shown step takes the focus to its card, away from whatever the page had focused.
+  const shownStep = rect ? stepIndex : -1;
+  useEffect(() => {
+    if (shownStep < 0) return;
+    cardRef.current?.querySelector<HTMLElement>(".guided-tour-next")?.focus();
+  }, [shownStep]);
 
   if (!rect) return null;
 
@@ -121,7 +168,7 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
           height: rect.height + 10,
         }}
       />
-      <section className="guided-tour-card" style={card}>
+      <section className="guided-tour-card" style={card} ref={cardRef}>
         <div className="guided-tour-progress" aria-label={progressLabel}>
           {steps.map((entry, index) => (
             <span
