@@ -197,6 +197,8 @@ describe.each(["horizontal", "vertical"])("a %s board at its recommended size", 
         }
         expect(misfits).toEqual([]);
       },
+      // Seventy-two boards, each stored, followed by the overlay and measured.
+      180_000,
     );
   });
 });
