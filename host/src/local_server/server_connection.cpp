@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -15,6 +16,7 @@
 #include "local_server/routes.hpp"
 #include "local_server/server_runtime.hpp"
 #include "platform/listener.hpp"
+#include "platform/memory.hpp"
 
 namespace quenlark {
 namespace {
@@ -41,6 +43,15 @@ constexpr auto answer_time_limit = 60s;
 constexpr auto drain_time = 5s;
 constexpr std::size_t drain_bytes = 64u << 20;
 constexpr std::size_t request_head_limit = 16 * 1024;
+// The most a connection keeps of what it has read and not yet taken: a request's head, and in a
+// chunked body the line of one chunk's size with its extensions, or the trailer. A peer that never
+// ends one of these gets 400 once this is full, instead of the host buffering without end.
+constexpr std::size_t read_buffer_limit = 64 * 1024;
+// An event stream whose pending event took no byte for this long has a dead peer (the page's
+// EventSource reconnects by itself; a live OBS source reads at once).
+constexpr auto stream_stall_limit = 60s;
+// Freeing a block this large leaves pages that the allocator may keep from the system.
+constexpr std::size_t large_release = 1u << 20;
 
 // What every connection shares.
 struct Server {
@@ -49,6 +60,21 @@ struct Server {
   // The clipboard program runs here, one at a time and in the order asked, so that a slow or
   // stuck program never holds up the server thread.
   net::thread_pool clipboard_worker{1};
+
+  // Hands freed memory back to the system shortly after large blocks went; a burst of them (many
+  // streams closing together) costs one pass.
+  void return_memory_soon(const net::any_io_executor& executor) {
+    if (memory_return_pending) return;
+    memory_return_pending = true;
+    if (!memory_return) memory_return.emplace(executor);
+    memory_return->expires_after(200ms);
+    memory_return->async_wait([this](error_code) {
+      memory_return_pending = false;
+      platform::return_free_memory();
+    });
+  }
+  std::optional<net::steady_timer> memory_return;
+  bool memory_return_pending = false;
 };
 
 // An answer's body handed to the serializer from where it lies, never copied.
@@ -259,16 +285,33 @@ void watch_peer(const std::shared_ptr<StreamLink>& link) {
   });
 }
 
-// As much as the socket takes in each call, not the library's default of 64 KB per call: a large
-// document sent to many streams would otherwise cost a system call and a trip through the
-// scheduler for every 64 KB of every stream.
-std::size_t whatever_the_socket_takes(const error_code& ec, std::size_t) {
-  return ec ? 0 : std::numeric_limits<std::size_t>::max();
+// Writes all of `buffers`, each call handing the socket as much as it takes (not 64 KB at a time:
+// a large document sent to many streams would cost a system call and a trip through the scheduler
+// for every 64 KB of every stream). A peer that takes nothing for stream_stall_limit is dead: the
+// stream's timer closes the socket.
+template <typename Buffers>
+net::awaitable<bool> write_with_progress(beast::tcp_stream& stream, const Buffers& buffers) {
+  beast::buffers_suffix<Buffers> rest(buffers);
+  bool written = true;
+  while (beast::buffer_bytes(rest) > 0) {
+    stream.expires_after(stream_stall_limit);
+    auto [ec, n] = co_await stream.async_write_some(rest, nothrow);
+    if (ec) {
+      written = false;
+      break;
+    }
+    rest.consume(n);
+  }
+  // An idle stream waits without limit: OBS keeps it open for hours.
+  stream.expires_never();
+  co_return written;
 }
 
-net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, StreamBody& body,
-                                  bool chunked) {
+// Gives the size of the largest piece sent, so that its memory can be handed back afterwards.
+net::awaitable<std::size_t> write_stream(const std::shared_ptr<StreamLink>& link, StreamBody& body,
+                                         bool chunked) {
   std::weak_ptr<StreamLink> weak = link;
+  std::size_t largest = 0;
   while (!link->peer_gone) {
     if (auto piece = body.next()) {
       // The parts stay where they are (a document that every stream shares); a chunk's framing
@@ -280,24 +323,23 @@ net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, Strea
         size += part.size();
       }
       if (size == 0) continue;  // an empty chunk would end the body
+      largest = std::max(largest, size);
+      bool written = false;
       if (chunked) {
         auto chunk = http::make_chunk(parts);
-        auto [ec, n] =
-            co_await net::async_write(link->stream, chunk, whatever_the_socket_takes, nothrow);
-        if (ec) co_return;
+        written = co_await write_with_progress(link->stream, chunk);
       } else {
-        auto [ec, n] =
-            co_await net::async_write(link->stream, parts, whatever_the_socket_takes, nothrow);
-        if (ec) co_return;
+        written = co_await write_with_progress(link->stream, parts);
       }
+      if (!written) co_return largest;
       continue;
     }
     if (body.finished()) {
       if (chunked) {
         auto last = http::make_chunk_last();
-        co_await net::async_write(link->stream, last, nothrow);
+        co_await write_with_progress(link->stream, last);
       }
-      co_return;
+      co_return largest;
     }
     link->wake.expires_at(net::steady_timer::time_point::max());
     body.on_ready([weak] {
@@ -305,6 +347,7 @@ net::awaitable<void> write_stream(const std::shared_ptr<StreamLink>& link, Strea
     });
     co_await link->wake.async_wait(nothrow);
   }
+  co_return largest;
 }
 
 net::awaitable<bool> write_stream_head(beast::tcp_stream& stream, const HttpResponse& response,
@@ -318,16 +361,29 @@ net::awaitable<bool> write_stream_head(beast::tcp_stream& stream, const HttpResp
   co_return !ec;
 }
 
-net::awaitable<void> serve_stream(beast::tcp_stream& stream, StreamBody& body, bool chunked) {
+// Gives the size of the largest piece sent.
+net::awaitable<std::size_t> serve_stream(beast::tcp_stream& stream, StreamBody& body,
+                                         bool chunked) {
   stream.expires_never();
   auto link = std::make_shared<StreamLink>(stream);
   watch_peer(link);
-  co_await write_stream(link, body, chunked);
+  std::size_t largest = co_await write_stream(link, body, chunked);
   link->connection_alive = false;
   error_code ignored;
   link->wake.cancel();
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   stream.close();
+  co_return largest;
+}
+
+// Transfer-Encoding given but not ending in chunked: the body's end cannot be known, so whatever
+// follows the head could be read as a request of its own.
+bool body_length_unknown(const Parser& parser) {
+  if (parser.chunked()) return false;
+  for (const auto& field : parser.get()) {
+    if (field.name() == http::field::transfer_encoding) return true;
+  }
+  return false;
 }
 
 net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server> server) {
@@ -335,7 +391,7 @@ net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server
   platform::make_non_inheritable({static_cast<std::intptr_t>(socket.native_handle())});
   socket.set_option(tcp::no_delay(true), ignored);
   beast::tcp_stream stream(std::move(socket));
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer(read_buffer_limit);
   for (;;) {
     if (buffer.size() == 0) {
       // Idle between requests: wait for the first byte of the next one.
@@ -352,6 +408,10 @@ net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server
     auto [read_error, n] = co_await http::async_read_header(stream, buffer, parser, nothrow);
     if (read_error) {
       if (is_parse_error(read_error)) co_await refuse_unparsable(stream, read_error);
+      co_return;
+    }
+    if (body_length_unknown(parser)) {
+      co_await refuse_unparsable(stream, http::error::bad_transfer_encoding);
       co_return;
     }
     HttpRequest request = to_request(parser.get());
@@ -381,6 +441,7 @@ net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server
       }
       add_guard_headers(response);
     }
+    if (request.body.size() >= large_release) server->return_memory_soon(stream.get_executor());
     request.body = std::string();
     // A refusal sent before the body was read: the connection cannot carry another request.
     bool keep = keep_alive && parser.is_done();
@@ -395,7 +456,9 @@ net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server
         if (!keep) co_return;
         continue;
       }
-      co_await serve_stream(stream, *response.stream, chunked);
+      std::size_t largest = co_await serve_stream(stream, *response.stream, chunked);
+      response.stream.reset();
+      if (largest >= large_release) server->return_memory_soon(stream.get_executor());
       co_return;
     }
 
@@ -430,16 +493,27 @@ net::awaitable<void> serve_local_api(tcp::acceptor acceptor, LocalServerState st
   auto server = std::make_shared<Server>(std::move(state));
   net::steady_timer pause(executor);
   for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(nothrow);
-    if (ec) {
-      if (skipped_at_once(ec)) continue;
+    bool wait_a_moment = false;
+    try {
+      auto [ec, socket] = co_await acceptor.async_accept(nothrow);
+      if (ec) {
+        if (skipped_at_once(ec)) continue;
+        wait_a_moment = true;
+      } else {
+        // A failure inside one connection ends that connection only.
+        net::co_spawn(executor, serve_connection(std::move(socket), server),
+                      log_dropped_connection);
+      }
+    } catch (...) {
+      // Out of memory for the accept or the connection: that connection is lost, serving goes on.
+      log_dropped_connection(std::current_exception());
+      wait_a_moment = true;
+    }
+    if (wait_a_moment) {
       // Out of descriptors or memory: give the system a moment instead of spinning.
       pause.expires_after(1s);
       co_await pause.async_wait(nothrow);
-      continue;
     }
-    // A failure inside one connection ends that connection only.
-    net::co_spawn(executor, serve_connection(std::move(socket), server), log_dropped_connection);
   }
 }
 
@@ -469,9 +543,21 @@ void run_local_server(ServerPayload payload) {
   }
   std::exception_ptr failure;
   net::co_spawn(*io, serve_local_api(std::move(acceptor), std::move(payload.state)),
-                [&](std::exception_ptr e) { failure = e; });
+                [&](std::exception_ptr e) {
+                  failure = e;
+                  io->stop();
+                });
+  for (;;) {
+    try {
+      io->run();
+      break;
+    } catch (...) {
+      // Thrown inside the library's own steps of one connection's read or write (an allocation
+      // that failed): that operation is dropped with its connection, and the others go on.
+      log_dropped_connection(std::current_exception());
+    }
+  }
   try {
-    io->run();
     if (failure) std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     thread_failure("run local server", e.what());

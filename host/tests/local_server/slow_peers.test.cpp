@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_test_support.hpp"
@@ -13,6 +15,15 @@ namespace quenlark::test {
 namespace {
 
 const Headers json_type = {{"Content-Type", "application/json"}};
+
+std::size_t open_descriptors(pid_t pid) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++count;
+  return count;
+}
 
 TEST(SlowPeers, UnfinishedRequestsAndIdleConnectionsAreClosedWhileAStreamStaysOpen) {
   HostProcess host;
@@ -106,6 +117,63 @@ TEST(SlowPeers, ThousandStalledStreamsKeepMemoryBoundedWhileLargeDocumentsAreSav
   while (auto event = streams.front().next_event(2s)) last = event;
   ASSERT_TRUE(last.has_value()) << streams.front().error();
   EXPECT_NE(last->find(R"("updatedAt":5)"), std::string::npos);
+}
+
+TEST(SlowPeers, StreamsStalledBehindLargeDocumentsAreClosedAndTheirMemoryReturned) {
+  if (host_is_windows()) GTEST_SKIP() << "reads the host's memory from /proc";
+  constexpr int stream_count = 200;
+  constexpr std::size_t document_bytes = 2'000'000;
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  const long start_kib = host.resident_kib();
+
+  // Each stream opens after a save of its own, so each holds a different document that its client
+  // never reads.
+  HttpConnection writer;
+  ASSERT_TRUE(writer.connect());
+  ASSERT_EQ(writer.request("GET", "/api/state").status, 200);
+  const std::size_t base_descriptors = open_descriptors(host.pid());
+  std::vector<EventStream> streams(stream_count);
+  for (int i = 0; i < stream_count; ++i) {
+    const std::string body = R"({"pad":")" +
+                             std::string(document_bytes, static_cast<char>('a' + i % 26)) +
+                             R"(","updatedAt":)" + std::to_string(i + 1) + "}";
+    const auto put = writer.request("PUT", "/api/state", json_type, body, {.timeout = 30s});
+    ASSERT_EQ(put.status, 200) << "save " << i << "\n" << describe(put);
+    ASSERT_TRUE(streams[i].open({}, 4096)) << "stream " << i;
+  }
+  const long held_kib = host.resident_kib();
+  // One document per stream: far more than the few the host would hold for itself.
+  EXPECT_GT(held_kib - start_kib, 100 * 1024)
+      << "the streams hold no documents (" << held_kib << " KiB): nothing was proven";
+
+  // A minute without progress marks a dead peer; allow for a loaded machine. The host's own
+  // descriptors tell: the client cannot see the close behind the data it never reads.
+  const auto deadline = std::chrono::steady_clock::now() + 100s;
+  auto still_open = [&] { return long(open_descriptors(host.pid())) - long(base_descriptors); };
+  long open = still_open();
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(200ms);
+    open = still_open();
+  }
+  EXPECT_LE(open, 0) << open << " stalled streams still open after 100 s";
+
+  // Resident memory comes back near where it started (the last document stays current).
+  long now_kib = host.resident_kib();
+  const auto memory_deadline = std::chrono::steady_clock::now() + 10s;
+  while (now_kib - start_kib >= 20 * 1024 && std::chrono::steady_clock::now() < memory_deadline) {
+    std::this_thread::sleep_for(100ms);
+    now_kib = host.resident_kib();
+  }
+  EXPECT_LT(now_kib - start_kib, 20 * 1024) << "resident memory " << now_kib << " KiB from "
+                                            << start_kib << " KiB, " << held_kib << " KiB held";
+
+  // A live client still gets the stream.
+  EventStream live;
+  ASSERT_TRUE(live.open());
+  auto first = live.next_event();
+  ASSERT_TRUE(first.has_value()) << live.error();
+  EXPECT_NE(first->find(R"("updatedAt":200)"), std::string::npos);
 }
 
 }  // namespace
