@@ -27,16 +27,32 @@ const std::string* HttpRequest::header(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+// For an absolute-form target ("http://host:port/path?query"): what follows the scheme's "://".
+std::optional<std::string_view> after_scheme(std::string_view t) {
+  const auto scheme_end = t.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end == 0 ||
+      !std::isalpha(static_cast<unsigned char>(t.front())) ||
+      !std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(scheme_end), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+      }))
+    return std::nullopt;
+  return t.substr(scheme_end + 3);
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpRequest::target_authority() const {
+  auto rest = after_scheme(target);
+  if (!rest) return std::nullopt;
+  return rest->substr(0, rest->find_first_of("/?"));
+}
+
 std::string_view HttpRequest::path() const {
   std::string_view t = target;
-  // An absolute-form target ("http://host:port/path?query") names its path after the authority.
-  const auto scheme_end = t.find("://");
-  if (scheme_end != std::string_view::npos && scheme_end > 0 &&
-      std::isalpha(static_cast<unsigned char>(t.front())) &&
-      std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(scheme_end), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-      })) {
-    t.remove_prefix(scheme_end + 3);
+  if (auto rest = after_scheme(t)) {
+    t = *rest;
     t.remove_prefix(std::min(t.find_first_of("/?"), t.size()));
     t = t.substr(0, t.find('?'));
     return t.empty() ? std::string_view("/") : t;

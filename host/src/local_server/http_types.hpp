@@ -26,6 +26,9 @@ struct HttpRequest {
   const std::string* header(std::string_view name) const;
   // The path of the target, without its query (also for an absolute-form target).
   std::string_view path() const;
+  // The authority named in an absolute-form target ("http://authority/path"); nullopt for the
+  // usual origin-form ("/path").
+  std::optional<std::string_view> target_authority() const;
 };
 
 // Bytes of an answer's body that never change once made, shared instead of copied: a serialized
@@ -65,6 +68,9 @@ struct HttpResponse {
   Body body;
   // When set, the body is this stream instead of `body`, sent without a length.
   std::shared_ptr<StreamBody> stream;
+  // Another page may show this answer in a frame (only the overlay view: people compose overlays
+  // from several pages); every other answer refuses framing.
+  bool frameable = false;
 
   // Replaces every header of that name (case-insensitive) by one with this value.
   void set_header(std::string_view name, std::string value);

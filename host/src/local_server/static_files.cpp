@@ -111,13 +111,9 @@ HttpResponse serve_static(const HttpRequest& request) {
   response.headers.push_back({"cache-control", file->path == page_name
                                                    ? "no-cache"
                                                    : "public, max-age=31536000, immutable"});
-  // The control view never shows inside another page's frame (a foreign page could otherwise
-  // drive it, or let its first-run set-up change the stored document). The overlay view stays
-  // embeddable: people compose overlays from several pages.
-  if (file->path == page_name && !names_overlay_view(request)) {
-    response.headers.push_back({"content-security-policy", "frame-ancestors 'none'"});
-    response.headers.push_back({"x-frame-options", "DENY"});
-  }
+  // The overlay view stays embeddable: people compose overlays from several pages. Everything
+  // else refuses framing (the guard's headers).
+  response.frameable = file->path == page_name && names_overlay_view(request);
   // Straight from the table: the bytes are never copied.
   response.body =
       Body::unowned({reinterpret_cast<const char*>(file->data.data()), file->data.size()});

@@ -176,7 +176,7 @@ TEST_F(StaticFiles, TheControlViewRefusesForeignFramesAndTheOverlayStaysEmbeddab
       {"/?view=%6Fverlay", false},
       {"/main?v%69ew=overlay", false},
       {"http://127.0.0.1:47831/overlay", false},
-      {sheet, false},  // not a page: nothing to frame
+      {sheet, true},  // every answer but the overlay view's
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);

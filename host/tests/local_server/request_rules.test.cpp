@@ -87,7 +87,8 @@ TEST(RequestGuard, PassedAnswersCarryTheThreeHeadersOnceAndRefusalsNone) {
   });
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(passed.status, 404u);
-  ASSERT_EQ(passed.headers.size(), 4u);
+  // Then the two that refuse framing: the answer is not marked frameable.
+  ASSERT_EQ(passed.headers.size(), 6u);
   EXPECT_EQ(passed.headers[0].name, "content-type");
   EXPECT_EQ(passed.headers[1].name, "x-content-type-options");
   EXPECT_EQ(passed.headers[1].value, "nosniff");
@@ -95,6 +96,10 @@ TEST(RequestGuard, PassedAnswersCarryTheThreeHeadersOnceAndRefusalsNone) {
   EXPECT_EQ(passed.headers[2].value, "no-referrer");
   EXPECT_EQ(passed.headers[3].name, "cross-origin-resource-policy");
   EXPECT_EQ(passed.headers[3].value, "same-origin");
+  EXPECT_EQ(passed.headers[4].name, "content-security-policy");
+  EXPECT_EQ(passed.headers[4].value, "frame-ancestors 'none'");
+  EXPECT_EQ(passed.headers[5].name, "x-frame-options");
+  EXPECT_EQ(passed.headers[5].value, "DENY");
 
   HttpRequest bad = make_request("GET", {{"Host", "example.com"}});
   HttpResponse refused = request_guard(bad, [&](const HttpRequest&) {
