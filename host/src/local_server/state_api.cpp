@@ -76,6 +76,7 @@ class StateEventStream final : public StreamBody {
 HttpResponse get_state(const LocalServerState& state) { return json_answer(state.document->get()); }
 
 HttpResponse put_state(LocalServerState state, SharedDocument accepted) {
+  if (accepted->stamp > latest_stamp) return bare(400);
   if (!accepts_update(state.document->get()->stamp, accepted->stamp)) return bare(409);
   // Written once: these bytes are the file, the echo and every stream's event.
   if (save_state(*state.state_path, accepted->text)) return bare(500);

@@ -16,6 +16,10 @@ nlohmann::json default_state();
 // exponent); empty for everything else.
 std::optional<std::uint64_t> document_stamp(const nlohmann::json& document);
 
+// The greatest stamp the page can send: it counts in exact integers only up to 2^53 - 1. A stamp
+// past it is no instant, and once stored it would refuse every later save of the page.
+inline constexpr std::uint64_t latest_stamp = (std::uint64_t{1} << 53) - 1;
+
 // The ordering rule: a stored stamp of 0 (or none) takes anything; otherwise the incoming stamp
 // must be present and strictly greater.
 bool accepts_update(std::uint64_t stored_stamp, std::optional<std::uint64_t> incoming_stamp);

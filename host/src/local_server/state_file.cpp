@@ -63,9 +63,11 @@ std::variant<SharedDocument, HostError> load_state(const fs::path& data_folder) 
       }
     }
   }
-  // JSON that the page cannot show would leave both views waiting for ever: it is treated like
-  // a file that is not JSON.
-  if (document && page_can_use(*document)) return store_document(*document);
+  // JSON that the page cannot show would leave both views waiting for ever, and a stamp past
+  // what the page can send would refuse its every save: either is treated like a file that is
+  // not JSON.
+  if (document && page_can_use(*document) && document_stamp(*document).value_or(0) <= latest_stamp)
+    return store_document(*document);
 
   if (read == FileRead::not_regular) {
     // A folder, FIFO or device in its place: moved out of the way where it can be; a failure

@@ -60,7 +60,12 @@ TEST_F(StateApi, ConflictRuleAgainstAStoredStamp) {
       {R"({"updatedAt":1000})", R"({"updatedAt":"1001"})", 409},
       {R"({"updatedAt":1000})", R"({"other":1})", 409},
       {R"({"updatedAt":1000})", R"([1001])", 409},
-      {R"({"updatedAt":1000})", R"({"updatedAt":18446744073709551615})", 200},
+      // The page counts exactly up to 2^53 - 1: a greater integer is no instant it could send,
+      // and once stored it would refuse every later save of the page.
+      {R"({"updatedAt":1000})", R"({"updatedAt":9007199254740991})", 200},
+      {R"({"updatedAt":1000})", R"({"updatedAt":9007199254740992})", 400},
+      {R"({"updatedAt":1000})", R"({"updatedAt":18446744073709551615})", 400},
+      {R"({"updatedAt":0})", R"({"updatedAt":18446744073709551615})", 400},
       {R"({"updatedAt":1000})", R"({"updatedAt":18446744073709551616})", 409},
       {R"({"updatedAt":1})", R"({"updatedAt":-0})", 409},
       // Stored documents without a valid stamp take anything.
@@ -80,7 +85,7 @@ TEST_F(StateApi, ConflictRuleAgainstAStoredStamp) {
     std::string file_before = *read_file(host.state_path());
     auto r = put(c.incoming);
     EXPECT_EQ(r.status, c.status) << describe(r);
-    if (c.status == 409) {
+    if (c.status != 200) {
       EXPECT_TRUE(r.body.empty());
       EXPECT_EQ(r.header("content-type"), nullptr);
       EXPECT_EQ(r.header_count("x-content-type-options"), 1u);

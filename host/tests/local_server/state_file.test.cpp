@@ -98,6 +98,13 @@ TEST(StateFile, UnusableFilesAreKeptAsideAndReplacedByTheDefault) {
       {"a string", "\"just text\"", true},
       {"an empty object", "{}", true},
       {"only a stamp", "{\"updatedAt\":5}", true},
+      {"stamp past what the page can send",
+       [] {
+         auto d = nlohmann::json::parse(default_document_text);
+         d["updatedAt"] = std::uint64_t{9007199254740992};
+         return d.dump();
+       }(),
+       true},
       {"no messages",
        [] {
          auto d = nlohmann::json::parse(default_document_text);
@@ -124,6 +131,25 @@ TEST(StateFile, UnusableFilesAreKeptAsideAndReplacedByTheDefault) {
         << aside[0];
     EXPECT_EQ(read_file(host.data_folder() / aside[0]), c.text) << "the kept copy changed";
   }
+}
+
+TEST(StateFile, StoredStampPastWhatThePageCanSendNoLongerRefusesItsSaves) {
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  auto document = nlohmann::json::parse(default_document_text);
+  document["updatedAt"] = 1765900000000u;
+  ASSERT_EQ(http_request("PUT", "/api/state", json_type, document.dump()).status, 200);
+  // Stored before such stamps were refused (or written by hand): every save of the page would be
+  // refused with 409 from now on.
+  host.kill();
+  auto locked = document;
+  locked["updatedAt"] = std::uint64_t{18446744073709551615u};
+  write_file(host.state_path(), locked.dump());
+  ASSERT_TRUE(host.start());
+  EXPECT_EQ(unreadable_copies(host.data_folder()).size(), 1u);
+  document["updatedAt"] = 1765900000001u;
+  auto save = http_request("PUT", "/api/state", json_type, document.dump());
+  EXPECT_EQ(save.status, 200) << describe(save);
 }
 
 TEST(StateFile, EachUnusableFileIsKeptUnderItsOwnName) {
