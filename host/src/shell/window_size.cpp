@@ -1,19 +1,19 @@
 #include "shell/window_size.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "local_server/json_text.hpp"
+#include "platform/durable_file.hpp"
 
 namespace quenlark {
 
 std::optional<WindowSize> load_window_size(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // The state file's reader: anything but a readable regular file counts as absent, and what
+  // would block (a FIFO, a device) is never opened.
+  std::string text;
+  if (platform::read_regular_file(path, text) != platform::FileRead::ok) return std::nullopt;
 
   // The same reading rules as the state file.
   std::optional<nlohmann::json> value = parse_json_text(text).value;
@@ -34,6 +34,10 @@ std::optional<WindowSize> load_window_size(const std::filesystem::path& path) {
 void save_window_size(const std::filesystem::path& path, double width, double height) {
   // The state file's writer: keys sorted (height first), whole values with their ".0".
   std::string text = to_compact_json(nlohmann::json{{"width", width}, {"height", height}});
+  // Opening a FIFO for writing would hold up the close until a reader came.
+  std::error_code ec;
+  auto entry = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(entry) && !std::filesystem::is_regular_file(entry)) return;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return;
   out << text;

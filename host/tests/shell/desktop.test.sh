@@ -241,6 +241,23 @@ case_saved_sizes() {
     close_app
     note "size file $content -> $want"
   done
+  # Entries that are no readable file count as absent; a FIFO is never opened (it would hold up
+  # the start, or the close, until a writer or reader came).
+  local kind
+  for kind in folder fifo self-link; do
+    new_profile
+    mkdir -p "$data_folder"
+    case "$kind" in
+      folder) mkdir "$data_folder/window-size.json" ;;
+      fifo) mkfifo "$data_folder/window-size.json" ;;
+      self-link) ln -s window-size.json "$data_folder/window-size.json" ;;
+    esac
+    start_app
+    wait_window
+    expect_size 1120x720 "window-size.json as $kind"
+    close_app
+    note "window-size.json as $kind -> 1120x720"
+  done
 }
 
 case_port_taken() {

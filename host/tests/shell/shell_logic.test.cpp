@@ -1,5 +1,6 @@
 // The shell's file logic: the window-size file, the former-folder copy and the version parse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +79,29 @@ TEST(WindowSizeFile, ReadsWithinBoundsAndDropsEverythingElse) {
   }
   fs::remove(path);
   EXPECT_EQ(quenlark::load_window_size(path), std::nullopt) << "missing file";
+}
+
+TEST(WindowSizeFile, EntriesThatAreNoReadableFileAreAbsentAndNeverWaitedOn) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      // Opening a FIFO to read or to write waits for the other side: never opened.
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      // Unreadable even for root: a link to itself.
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const fs::path path = folder.path / "window-size.json";
+    c.make(path);
+    EXPECT_EQ(quenlark::load_window_size(path), std::nullopt);
+    quenlark::save_window_size(path, 900, 600);  // ignored, without waiting
+    EXPECT_EQ(quenlark::load_window_size(path), std::nullopt);
+  }
 }
 
 TEST(WindowSizeFile, NestingDeeperThanTheStateFileAllowsIsRejected) {
