@@ -10,7 +10,8 @@
 
 namespace quenlark::platform {
 
-// Starts `command` (the program found through the system's program search, then its arguments)
+// Starts `command` (the program by its full path, or a bare name found through the system's program
+// search; then its arguments)
 // with `input` on its standard input, closes that input so the program sees its end, and waits for
 // the program to end. Nothing else of ours leaks into it: helpers such as xclip leave a daemon
 // behind that would otherwise keep our listening socket or a caller's output pipe open.

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,9 +104,13 @@ std::variant<HANDLE, HostError> start_program(const std::vector<std::string>& co
   start.lpAttributeList = list;
 
   std::wstring line = command_line(command);
+  // A program given by its full path is started from there and nowhere else; only a bare name
+  // goes through the system's program search.
+  std::wstring program = wide_from_utf8(command.front());
+  const bool full_path = std::filesystem::path(program).is_absolute();
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                      nullptr, nullptr, &start.StartupInfo, &process))
+  if (!CreateProcessW(full_path ? program.c_str() : nullptr, line.data(), nullptr, nullptr, TRUE,
+                      EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &start.StartupInfo, &process))
     return last_os_error();
   CloseHandle(process.hThread);
   return process.hProcess;

@@ -6,7 +6,8 @@
 #   CASE: clipboard | first-start | saved-sizes | high-dpi | port-taken | legacy-copy
 #
 # Environment: QUENLARK_WINE_ROOT, QUENLARK_WINDOWS_DESKTOP (quenlark.exe), QUENLARK_WINDOWS_HOST
-# (quenlark-server.exe), QUENLARK_TEST_PATH (the folder holding the stand-in clip.exe),
+# (quenlark-server.exe), QUENLARK_TEST_PATH (the folder holding the stand-in clip.exe and the
+# planted program),
 # HOLD_PORT_BIN (holds 127.0.0.1:47831). Every wait is for a real signal and bounded in time.
 set -uo pipefail
 
@@ -98,18 +99,35 @@ expect_saved() {
 
 case "$case_name" in
   clipboard)
+    # Wine has no clip.exe: the stand-in goes where Windows keeps its own, in the system folder.
+    system32="$WINEPREFIX/drive_c/windows/system32"
+    install_clip() { cp "$QUENLARK_TEST_PATH/clip.exe" "$system32/clip.exe"; }
+    remove_clip() { rm -f "$system32/clip.exe"; }
+    trap 'remove_clip; cleanup' EXIT
+    # A cmd.exe and a clip.exe beside the program and in its working folder, as a download could
+    # leave them: the host must run neither (each leaves a .ran mark when it runs).
+    program_dir="$work/program"
+    working_dir="$work/working"
+    mkdir -p "$program_dir" "$working_dir"
+    cp "$QUENLARK_WINDOWS_HOST" "$program_dir/"
+    for folder in "$program_dir" "$working_dir"; do
+      cp "$QUENLARK_TEST_PATH/planted.exe" "$folder/cmd.exe"
+      cp "$QUENLARK_TEST_PATH/planted.exe" "$folder/clip.exe"
+    done
+    planted_ran() { ls "$program_dir"/*.ran "$working_dir"/*.ran 2>/dev/null; }
     # The first copy of a session also starts Wine's desktop process, which holds the X clipboard:
     # started here, the host's copies stay within their time limit.
-    printf 'warm' | WINEPATH="Z:${QUENLARK_TEST_PATH//\//\\}" wine cmd /C clip >/dev/null 2>&1
-    # copy_pass yes|no: a host with or without the stand-in clip on its path, both copy routes.
-    # Returns 2 when cmd did not find the stand-in at all, as happened once under Wine in a loaded
-    # full run (the host only runs "cmd /C clip"; the path is Wine's).
+    install_clip
+    printf 'warm' | wine cmd /C clip >/dev/null 2>&1
+    # copy_pass yes|no: the stand-in clip in the system folder or not, both copy routes. Returns 2
+    # when cmd did not find the stand-in at all, as happened once under Wine in a loaded full run.
     copy_pass() {
       local with_clip=$1 route path body status clipboard expected result=0
-      launch_env=()
-      [ "$with_clip" = yes ] && launch_env=("WINEPATH=Z:${QUENLARK_TEST_PATH//\//\\}")
+      if [ "$with_clip" = yes ]; then install_clip; else remove_clip; fi
       wait_for 10 "the port to be free" port_free
-      start "host-$with_clip" "$QUENLARK_WINDOWS_HOST"
+      pushd "$working_dir" >/dev/null
+      start "host-$with_clip" "$program_dir/$(basename "$QUENLARK_WINDOWS_HOST")"
+      popd >/dev/null
       wait_for 20 "the host" port_answers
       for route in "copy-obs-url|" 'copy-obs-size|{"value":600}'; do
         path=${route%%|*}
@@ -118,8 +136,9 @@ case "$case_name" in
         status=$(curl -s -o /dev/null -w '%{http_code}' -m 20 -X POST \
           -H 'Content-Type: application/json' --data-raw "$body" "http://127.0.0.1:47831/api/$path")
         clipboard=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
+        [ -z "$(planted_ran)" ] || fail "$path ran a planted program: $(planted_ran)"
         if [ "$with_clip" = yes ]; then
-          if [ "$status" = 500 ] && grep -q "Can't recognize 'clip'" "$work/host-yes.err"; then
+          if [ "$status" = 500 ] && grep -q "Can't recognize" "$work/host-yes.err"; then
             result=2
             break
           fi
@@ -127,7 +146,8 @@ case "$case_name" in
           [ "$status" = 204 ] || fail "$path answered $status with clip"
           [ "$clipboard" = "$expected" ] || fail "$path left '$clipboard' on the clipboard"
         else
-          # Wine has no clip of its own: cmd fails, the route answers 500.
+          # No clip in the system folder: the copy fails, the route answers 500, and the clip.exe
+          # beside the program or in the working folder is not taken instead.
           [ "$status" = 500 ] || fail "$path answered $status without clip"
           [ "$clipboard" = before ] || fail "$path changed the clipboard to '$clipboard'"
         fi
@@ -138,11 +158,11 @@ case "$case_name" in
     }
     for attempt in 1 2 3; do
       copy_pass yes && break
-      [ "$attempt" = 3 ] && fail "cmd found no clip on the host's path in three starts"
-      echo "note: cmd found no clip on the host's path; starting the host again"
+      [ "$attempt" = 3 ] && fail "cmd found no clip in the system folder in three starts"
+      echo "note: cmd found no clip in the system folder; starting the host again"
     done
     copy_pass no
-    note "204 and the text on the X clipboard through cmd /C clip; 500 without clip"
+    note "204 and the text on the X clipboard through the system folder's cmd and clip; 500 without clip; planted cmd.exe and clip.exe never ran"
     ;;
 
   first-start)
