@@ -1,6 +1,6 @@
-#include "platform/memory.hpp"
-
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
+
+#include "platform/memory.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
