@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <fstream>
 #include <string>
 
 #include "local_server/json_compactor.hpp"
@@ -206,92 +206,47 @@ TEST(StateDocument, StampAndOrderingRule) {
   }
 }
 
-// The documents that the page refuses to show, and close neighbours that it shows.
-TEST(StateDocument, PageCanUseOnlyDocumentsItsNormaliserAccepts) {
-  using Change = std::function<void(json&)>;
-  struct Case {
-    const char* name;
-    Change change;
-    bool usable;
-  };
-  auto replace = [](json value) { return [value](json& d) { d = value; }; };
-  auto set = [](const char* where, const char* name, json value) {
-    return [=](json& d) { (where[0] ? d[where] : d)[name] = value; };
-  };
-  auto drop = [](const char* where, const char* name) {
-    return [=](json& d) { (where[0] ? d[where] : d).erase(name); };
-  };
-  const Case cases[] = {
-      {"the default", [](json&) {}, true},
-      {"an array", replace(json::parse("[1,2,3]")), false},
-      {"a number", replace(42), false},
-      {"a string", replace("text"), false},
-      {"null", replace(nullptr), false},
-      {"an empty object", replace(json::object()), false},
-      {"only a stamp", replace(json::parse(R"({"updatedAt":5})")), false},
-      {"no session", drop("", "session"), false},
-      {"session a list", set("", "session", json::array()), false},
-      {"session null", set("", "session", nullptr), false},
-      {"no settings", drop("", "settings"), false},
-      {"settings text", set("", "settings", "x"), false},
-      {"no messages", drop("settings", "messages"), false},
-      {"a message not text", [](json& d) { d["settings"]["messages"]["idle"] = 5; }, false},
-      {"a message missing", [](json& d) { d["settings"]["messages"].erase("break"); }, false},
-      {"note a number", set("settings", "note", 5), false},
-      {"note null", set("settings", "note", nullptr), true},
-      {"no note", drop("settings", "note"), true},
-      {"no widgets", drop("settings", "widgets"), false},
-      {"widgets an object", set("settings", "widgets", json::object()), false},
-      // The former default item is looked for only while the marker is below 2.
-      {"no streaks at marker 2", drop("settings", "streaks"), true},
-      {"no streaks at marker 1",
-       [](json& d) {
-         d["settings"].erase("streaks");
-         d["settings"]["defaultStreakVersion"] = 1;
-       },
-       false},
-      {"no streaks, marker text",
-       [](json& d) {
-         d["settings"].erase("streaks");
-         d["settings"]["defaultStreakVersion"] = "2";
-       },
-       false},
-      {"no streaks, marker 2.5",
-       [](json& d) {
-         d["settings"].erase("streaks");
-         d["settings"]["defaultStreakVersion"] = 2.5;
-       },
-       true},
-      {"no background", drop("settings", "background"), false},
-      {"background a number", set("settings", "background", 0), false},
-      {"secondary colour a number", set("settings", "secondaryTextColor", 1), false},
-      {"secondary colour null, text colour kept", set("settings", "secondaryTextColor", nullptr),
-       true},
-      {"no secondary colour and no text colour",
-       [](json& d) {
-         d["settings"].erase("secondaryTextColor");
-         d["settings"].erase("textColor");
-       },
-       false},
-      {"black background without a text colour", drop("settings", "textColor"), false},
-      {"other background without a text colour",
-       [](json& d) {
-         d["settings"].erase("textColor");
-         d["settings"]["background"] = "#FFFFFF";
-       },
-       true},
-      {"unknown members and a foreign version",
-       [](json& d) {
-         d["version"] = 2;
-         d["extra"] = json::array();
-         d["session"]["phase"] = 7;
-       },
-       true},
-  };
+// "settings.messages.idle" as a pointer into the document.
+json::json_pointer dotted_path(const std::string& dotted) {
+  std::string pointer = "/" + dotted;
+  for (char& c : pointer) {
+    if (c == '.') c = '/';
+  }
+  return json::json_pointer(pointer);
+}
+
+// One case of the shared table, applied to the host's default document.
+json page_document_case(const json& c) {
+  for (const auto& [key, value] : c.items()) {
+    const bool known =
+        key == "name" || key == "usable" || key == "replace" || key == "drop" || key == "set";
+    EXPECT_TRUE(known) << "unknown member " << key << " in " << c.dump();
+  }
+  json document = c.contains("replace") ? c["replace"] : default_state();
+  const json drops = c.value("drop", json::array());
+  const json sets = c.value("set", json::object());
+  for (const auto& path : drops) {
+    const json::json_pointer pointer = dotted_path(path.get<std::string>());
+    EXPECT_TRUE(document.contains(pointer)) << "nothing to drop at " << path;
+    document[pointer.parent_pointer()].erase(pointer.back());
+  }
+  for (const auto& [path, value] : sets.items()) {
+    document[dotted_path(path)] = value;
+  }
+  return document;
+}
+
+// The page's normaliser tests read the same table, so the two sides cannot drift apart.
+TEST(StateDocument, PageCanUseExactlyTheSharedTablesUsableDocuments) {
+  std::ifstream file(QUENLARK_PAGE_DOCUMENTS);
+  ASSERT_TRUE(file) << QUENLARK_PAGE_DOCUMENTS;
+  const json table = json::parse(file);
+  const json& cases = table.at("cases");
+  ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {
-    json document = default_state();
-    c.change(document);
-    EXPECT_EQ(page_can_use(document), c.usable) << c.name << ": " << to_compact_json(document);
+    const json document = page_document_case(c);
+    EXPECT_EQ(page_can_use(document), c.at("usable").get<bool>())
+        << c.at("name") << ": " << to_compact_json(document);
   }
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { hostDefaultDocument, hostDefaultDocumentJson } from "../testing/hostDefaultDocument";
+import { pageDocumentCases, pageDocumentOf } from "../testing/pageDocuments";
 import { defaultMessages, widgetOrder } from "./constants";
 import { DocumentShapeError, normalizeDocument } from "./normalize";
 
@@ -376,50 +377,11 @@ describe("unknown members", () => {
   });
 });
 
-describe("documents the page cannot use", () => {
-  const cases: Array<[string, (doc: ReturnType<typeof hostDefaultDocument>) => unknown]> = [
-    ["an array", () => []],
-    ["a string", () => "state"],
-    ["null", () => null],
-    ["no session", (doc) => delete doc.session],
-    ["no settings", (doc) => (doc.settings = null)],
-    ["no messages", (doc) => delete doc.settings.messages],
-    ["a message that is not text", (doc) => (doc.settings.messages.idle = 3)],
-    ["a note that is not text", (doc) => (doc.settings.note = 12)],
-    ["widgets that are not a list", (doc) => (doc.settings.widgets = {})],
-    ["no widgets", (doc) => delete doc.settings.widgets],
-    [
-      "custom items that are not a list while the item migration applies",
-      (doc) => {
-        doc.settings.defaultStreakVersion = 1;
-        doc.settings.streaks = null;
-      },
-    ],
-    ["a background that is not text", (doc) => (doc.settings.background = 0)],
-    ["a secondary colour that is not text", (doc) => (doc.settings.secondaryTextColor = ["#fff"])],
-    [
-      "no secondary colour and a text colour that is not text",
-      (doc) => {
-        doc.settings.background = "#ffffff";
-        doc.settings.secondaryTextColor = undefined;
-        doc.settings.textColor = 1;
-      },
-    ],
-    [
-      "a text colour that is not text on a black background",
-      (doc) => {
-        doc.settings.background = "#000000";
-        doc.settings.textColor = false;
-      },
-    ],
-  ];
-
-  it.each(cases)("rejects %s", (_name, change) => {
-    const doc = hostDefaultDocument();
-    const replaced = change(doc);
-    const input =
-      Array.isArray(replaced) || typeof replaced === "string" || replaced === null ? replaced : doc;
-    expect(() => normalizeDocument(input, now)).toThrow(DocumentShapeError);
+describe("documents the page can and cannot use", () => {
+  it.each(pageDocumentCases.map((c) => [c.name, c] as const))("%s", (_name, testCase) => {
+    const input = pageDocumentOf(testCase);
+    if (testCase.usable) expect(() => normalizeDocument(input, now)).not.toThrow();
+    else expect(() => normalizeDocument(input, now)).toThrow(DocumentShapeError);
   });
 
   it("accepts a text colour that is not text on a light background with its own secondary", () => {
