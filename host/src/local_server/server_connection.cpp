@@ -207,6 +207,9 @@ net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buf
   if (out) {
     auto announced = parser.content_length();
     out->resize(announced && *announced <= limit ? static_cast<std::size_t>(*announced) : 0);
+    // Each read takes what the buffer has room for: a 1 MB body read 4 KB at a time would cost
+    // a few hundred system calls and trips through the scheduler. Given back once the body is in.
+    buffer.reserve(buffer.max_size());
   }
   while (!parser.is_done()) {
     if (out && used == out->size()) {
@@ -225,7 +228,10 @@ net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buf
       if (used > limit) co_return BodyOutcome{BodyRead::too_large, {}};
     }
   }
-  if (out) out->resize(used);
+  if (out) {
+    out->resize(used);
+    buffer.shrink_to_fit();
+  }
   co_return BodyOutcome{};
 }
 
