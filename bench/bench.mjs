@@ -354,9 +354,10 @@ for (const [name, label] of [
 }
 const events = (port, streams, file) => () =>
   run(client, ["events", String(port), String(streams), file, String(plan.eventSeconds), "200"]);
-for (const [streams, name, label] of [
-  [1000, "small", "PUT → event, 1,000 streams, p50"],
-  [100, "m1", "PUT → event, 1 MB document, 100 streams, p50"],
+for (const [streams, name, label, key] of [
+  [1000, "small", "PUT → event, 1,000 streams, p50", "p50_ms"],
+  [100, "small", "PUT → event, 100 streams, p99", "p99_ms"],
+  [100, "m1", "PUT → event, 1 MB document, 100 streams, p50", "p50_ms"],
 ]) {
   const [q, f] = await sideBySide(
     events(ports.host, streams, docFiles[name]),
@@ -364,9 +365,9 @@ for (const [streams, name, label] of [
   );
   row(
     label,
-    `${fmt(q.p50_ms, 2)} ms (all streams ${fmt(q.all_streams_p50_ms, 2)} ms)`,
-    `${fmt(f.p50_ms, 2)} ms (all streams ${fmt(f.all_streams_p50_ms, 2)} ms, C fan-out with the same save)`,
-    q.p50_ms / f.p50_ms,
+    `${fmt(q[key], 2)} ms (all streams ${fmt(q.all_streams_p50_ms, 2)} ms)`,
+    `${fmt(f[key], 2)} ms (all streams ${fmt(f.all_streams_p50_ms, 2)} ms, C fan-out with the same save)`,
+    q[key] / f[key],
   );
 }
 {
@@ -463,6 +464,38 @@ for (const [streams, name, label] of [
     qPaint.ms / cPaint.ms,
   );
 
+  // Warm: OBS re-creates the source at a scene switch in a browser whose cache holds the page's
+  // files already. Each side keeps one context (its cache) and each paint opens a new tab in it.
+  const warm = {};
+  for (const [name, target] of [
+    ["overlay", overlay],
+    ["clock", clock],
+  ]) {
+    const { context, tab } = await open(target);
+    await tab.evaluate(() => document.fonts.ready);
+    await tab.close();
+    warm[name] = context;
+  }
+  const warmPaint = (name, target) => async () => {
+    const tab = await warm[name].newPage();
+    await tab.goto(target.url, { waitUntil: "commit" });
+    const ms = await tab.evaluate(() => window.__firstPaint);
+    await tab.close();
+    return { ms };
+  };
+  const [qWarm, cWarm] = await sideBySide(
+    warmPaint("overlay", overlay),
+    warmPaint("clock", clock),
+    plan.paints,
+  );
+  for (const context of Object.values(warm)) await context.close();
+  row(
+    "overlay, first board paint, warm cache",
+    `${fmt(qWarm.ms)} ms`,
+    `${fmt(cWarm.ms)} ms (the clock page)`,
+    qWarm.ms / cWarm.ms,
+  );
+
   // CPU time of the renderer's main thread over a window, from the page's performance counters.
   const cpu = (target) => async () => {
     const { context, tab } = await open(target);
@@ -477,9 +510,15 @@ for (const [streams, name, label] of [
     const before = await read();
     await sleep(plan.cpuSeconds * 1000);
     const after = await read();
+    // What the page keeps: the live heap after a full collection, once it has run a while.
+    await session.send("HeapProfiler.collectGarbage");
+    const { usedSize } = await session.send("Runtime.getHeapUsage");
     await context.close();
     const wall = after.Timestamp - before.Timestamp;
-    return { msPerS: ((after.ThreadTime - before.ThreadTime) * 1000) / wall };
+    return {
+      msPerS: ((after.ThreadTime - before.ThreadTime) * 1000) / wall,
+      heapKiB: usedSize / 1024,
+    };
   };
   const [qCpu, cCpu] = await sideBySide(cpu(overlay), cpu(clock), plan.cpuRounds);
   row(
@@ -487,6 +526,12 @@ for (const [streams, name, label] of [
     `${fmt(qCpu.msPerS, 2)} ms/s`,
     `${fmt(cCpu.msPerS, 2)} ms/s`,
     qCpu.msPerS / cCpu.msPerS,
+  );
+  row(
+    "overlay JS heap after a collection, study running",
+    `${fmt(qCpu.heapKiB)} KiB`,
+    `${fmt(cCpu.heapKiB)} KiB`,
+    qCpu.heapKiB / cCpu.heapKiB,
   );
   await browser.close();
 }

@@ -9,8 +9,10 @@ fail() { echo "FAIL: $1" >&2; exit 1; }
 printf '%s\n' "$out" | grep -Eq '^\| measure +\| Quenlark +\| reference +\| ratio +\|$' || fail "no table header"
 for measure in "GET /api/state, " "GET of the page script" "GET /api/state of a " \
   "PUT of a 1 MB document" "PUT of a " "PUT → event, 1,000 streams" \
-  "PUT → event, 1 MB document, 100 streams" "resident memory, 100 stalled streams" \
-  "overlay, first board paint on a cold start" "overlay renderer CPU while a study runs"; do
+  "PUT → event, 100 streams, p99" "PUT → event, 1 MB document, 100 streams" \
+  "resident memory, 100 stalled streams" "overlay, first board paint on a cold start" \
+  "overlay, first board paint, warm cache" "overlay renderer CPU while a study runs" \
+  "overlay JS heap after a collection"; do
   printf '%s\n' "$out" | grep -F "| $measure" | grep -Eq '\| [0-9]+\.[0-9]{2} +\|$' ||
     fail "no figures for: $measure"
 done
