@@ -128,16 +128,18 @@ TEST(HostileRequests, EndlessChunkExtensionOrTrailerEndsItsConnectionInBoundedMe
       piece.clear();
       while (piece.size() < (1u << 20)) piece += "X-F: v\r\n";
     }
-    std::size_t sent = 0;
-    int served = 0;
+    // Another client is served while that request is still unfinished, and again every 8 MiB
+    // for as long as the host takes more of it.
+    ASSERT_TRUE(attacker.send_raw(piece.substr(0, 16 * 1024)));
+    auto during = http_request("GET", "/api/state");
+    ASSERT_EQ(during.status, 200) << describe(during);
+    std::size_t sent = 16 * 1024;
     while (sent < total) {
       if (!attacker.send_raw(piece, 5s)) break;  // the host has closed this connection
       sent += piece.size();
-      if (sent % (8u << 20) == 0) {
-        // Everyone else is served meanwhile.
+      if (sent % (8u << 20) < piece.size()) {
         auto other = http_request("GET", "/api/state");
         ASSERT_EQ(other.status, 200) << describe(other);
-        ++served;
       }
     }
     // The host ends that connection, with a 400 when the client still reads it.
