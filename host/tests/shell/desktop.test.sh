@@ -2,7 +2,7 @@
 # Drives the real desktop executable under Xvfb with openbox, each case with fresh per-user folders.
 #
 #   desktop.test.sh CASE     CASE: first-start | saved-sizes | port-taken | legacy-copy |
-#                                  duration-typing
+#                                  duration-typing | dark-list
 #
 # Environment: QUENLARK_BIN (the desktop executable), HOLD_PORT_BIN (holds 127.0.0.1:47831),
 # ARTIFACTS_DIR (screenshots; default ./artifacts). Every wait is for a real signal (window mapped,
@@ -394,6 +394,87 @@ case_duration_typing() {
   close_app
 }
 
+# Files in which the window's web storage keeps the page's keys.
+stored_key() { grep -qas -- "$1" "$XDG_DATA_HOME/$(basename "$QUENLARK_BIN")"/localstorage/*; }
+
+# Sets popup to the opened drop-down list: a mapped override-redirect window of the program.
+find_popup() {
+  local id
+  popup=""
+  for id in $(xwininfo -root -children 2>/dev/null | awk -v name="\"$(basename "$QUENLARK_BIN")\":" '$2 == name { print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+    popup=$id
+    return 0
+  done
+  return 1
+}
+no_popup() { ! find_popup; }
+# The list has drawn its entries once its window shows more than a plain fill.
+popup_drawn() {
+  "$import" -window "$popup" "$work/popup.png" 2>/dev/null || return 1
+  [ "$("$convert" "$work/popup.png" -format %k info: 2>/dev/null)" -gt 8 ]
+}
+popup_brightness() {  # mean grey of the opened list, 0 (black) to 100 (white)
+  "$convert" "$work/popup.png" -colorspace Gray -format '%[fx:round(100*mean)]' info:
+}
+
+# Opens the focused drop-down list from the keyboard and sets brightness to its mean grey.
+open_list() {  # name for the screenshots
+  xdotool key space
+  wait_for 10 "the drop-down list to open" find_popup
+  wait_for 10 "the drop-down list to draw its entries" popup_drawn
+  brightness=$(popup_brightness)
+  cp "$work/popup.png" "$ARTIFACTS_DIR/$1-list.png"
+  "$import" -window root "$ARTIFACTS_DIR/$1-screen.png" 2>/dev/null
+  note "$1: the opened list's mean grey is $brightness of 100 (see $1-screen.png)"
+}
+
+case_dark_list() {
+  # The page keeps its own theme while GTK's stays light: the drop-down lists, which GTK draws,
+  # follow the page. A first run with a system that prefers dark has the page store "dark" (and
+  # the tour closed); the second runs with GTK's default light theme.
+  new_profile
+  export LANGUAGE=en
+  mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+  printf '[Settings]\ngtk-application-prefer-dark-theme=1\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+  start_app
+  wait_window
+  wait_for 30 "the page to be drawn in the window" page_drawn
+  xdotool windowactivate "$wid" 2>/dev/null
+  window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
+  wait_for 5 "the window to take the keyboard" window_active
+  local try
+  for try in 1 2 3; do
+    xdotool key Escape
+    (wait_for 10 "the closed tour to be stored" stored_key marrowquint-guided-tour-v3) 2>/dev/null && break
+    [ "$try" -lt 3 ] || fail "the tour was not stored as closed after three presses of Escape"
+  done
+  stored_key marrowquint-app-theme || fail "the page stored no theme"
+  close_app
+  rm "$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+
+  start_app
+  wait_window
+  wait_for 30 "the page to be drawn in the window" page_drawn
+  xdotool windowactivate "$wid" 2>/dev/null
+  wait_for 5 "the window to take the keyboard" window_active
+  # From the top: the wordmark, "Add to OBS", "Settings" (opened), "Light", "Dark", the language.
+  xdotool key Tab Tab Tab Return Tab Tab Tab
+  open_list dark-list
+  [ "$brightness" -lt 40 ] || fail "the list opened on the dark page is light (mean grey $brightness)"
+
+  # Back to the light theme: the next list opens light again.
+  xdotool key Escape
+  wait_for 10 "the drop-down list to close" no_popup
+  xdotool key shift+Tab shift+Tab Return Tab Tab
+  open_list light-list
+  [ "$brightness" -gt 60 ] || fail "the list opened on the light page is dark (mean grey $brightness)"
+  xdotool key Escape
+  wait_for 10 "the drop-down list to close" no_popup
+  close_app
+}
+
 start_session
 case "$case_name" in
   first-start) case_first_start ;;
@@ -401,6 +482,7 @@ case "$case_name" in
   port-taken) case_port_taken ;;
   legacy-copy) case_legacy_copy ;;
   duration-typing) case_duration_typing ;;
+  dark-list) case_dark_list ;;
   *) fail "unknown case" ;;
 esac
 echo "PASS [$case_name]"

@@ -1,6 +1,7 @@
 #pragma once
 // Our desktop layer: GTK 3 windows holding a WebKit view. Everything here runs on the main thread.
-// No script message handler or other bridge is registered: pages reach the host only over HTTP.
+// Pages reach the host only over HTTP: no message channel is open to their scripts (a host-side
+// observer of the page may have one, in a script world of its own).
 
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/desktop/desktop_shell.hpp"
+#include "platform/desktop/page_color_scheme_gtk_webkitgtk.hpp"
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -142,6 +143,7 @@ std::pair<std::optional<DesktopWindow>, std::string> build_window(const WindowOp
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
   windows()[options.label] = GTK_WINDOW(window);
+  follow_page_color_scheme(WEBKIT_WEB_VIEW(view));
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.url.c_str());
   gtk_widget_show_all(window);
