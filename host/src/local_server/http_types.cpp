@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "local_server/ascii_text.hpp"
+
 namespace quenlark {
-namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
 
 Body::Body(std::string text) : Body(std::make_shared<const std::string>(std::move(text))) {}
 
@@ -22,7 +14,7 @@ Body::Body(std::shared_ptr<const std::string> text)
 
 const std::string* HttpRequest::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (same_name(h.name, name)) return &h.value;
+    if (equals_ignoring_case(h.name, name)) return &h.value;
   }
   return nullptr;
 }
@@ -60,8 +52,14 @@ std::string_view HttpRequest::path() const {
   return t.substr(0, t.find('?'));
 }
 
+HttpResponse bare_response(unsigned status) {
+  HttpResponse response;
+  response.status = status;
+  return response;
+}
+
 void HttpResponse::set_header(std::string_view name, std::string value) {
-  std::erase_if(headers, [&](const HttpHeader& h) { return same_name(h.name, name); });
+  std::erase_if(headers, [&](const HttpHeader& h) { return equals_ignoring_case(h.name, name); });
   headers.push_back({std::string(name), std::move(value)});
 }
 

@@ -76,4 +76,7 @@ struct HttpResponse {
   void set_header(std::string_view name, std::string value);
 };
 
+// An answer of this status alone: no header of its own and no body.
+HttpResponse bare_response(unsigned status);
+
 }  // namespace quenlark

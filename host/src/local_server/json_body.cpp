@@ -5,18 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "local_server/ascii_text.hpp"
 #include "local_server/json_compactor.hpp"
 #include "local_server/json_text.hpp"
 
 namespace quenlark {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view trim(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -45,19 +39,16 @@ HttpResponse plain_text(unsigned status, std::string body) {
 bool has_json_content_type(const HttpRequest& request) {
   const std::string* value = request.header("content-type");
   if (!value) return false;
-  bool text = std::all_of(value->begin(), value->end(), [](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return (b >= 0x20 && b <= 0x7E) || b == '\t';
-  });
-  if (!text) return false;
+  if (!is_visible_ascii_or_tab(*value)) return false;
   std::string_view media = trim(std::string_view(*value).substr(0, value->find(';')));
   auto slash = media.find('/');
   if (slash == std::string_view::npos) return false;
   std::string_view type = media.substr(0, slash);
   std::string_view subtype = media.substr(slash + 1);
-  if (!is_token(type) || !is_token(subtype) || !iequals(type, "application")) return false;
-  return iequals(subtype, "json") ||
-         (subtype.size() >= 5 && iequals(subtype.substr(subtype.size() - 5), "+json"));
+  if (!is_token(type) || !is_token(subtype) || !equals_ignoring_case(type, "application"))
+    return false;
+  return equals_ignoring_case(subtype, "json") ||
+         (subtype.size() >= 5 && equals_ignoring_case(subtype.substr(subtype.size() - 5), "+json"));
 }
 
 HttpResponse unsupported_body_type() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "local_server/ascii_text.hpp"
 #include "local_server/server_address.hpp"
 
 namespace quenlark {
@@ -21,11 +22,7 @@ constexpr std::string_view refused_fetch_site = "cross-site";
 const std::string* text_header(const HttpRequest& request, std::string_view name) {
   const std::string* value = request.header(name);
   if (!value) return nullptr;
-  bool text = std::all_of(value->begin(), value->end(), [](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return (b >= 0x20 && b <= 0x7E) || b == '\t';
-  });
-  return text ? value : nullptr;
+  return is_visible_ascii_or_tab(*value) ? value : nullptr;
 }
 
 template <std::size_t N>
@@ -76,17 +73,6 @@ void add_guard_headers(HttpResponse& response) {
   }
 }
 
-HttpResponse guard_refusal() {
-  HttpResponse refused;
-  refused.status = 403;
-  return refused;
-}
-
-HttpResponse request_guard(const HttpRequest& request, const RequestHandler& next) {
-  if (!guard_allows(request)) return guard_refusal();
-  HttpResponse response = next(request);
-  add_guard_headers(response);
-  return response;
-}
+HttpResponse guard_refusal() { return bare_response(403); }
 
 }  // namespace quenlark

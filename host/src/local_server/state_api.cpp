@@ -28,12 +28,6 @@ HttpResponse json_answer(const SharedDocument& document) {
   return response;
 }
 
-HttpResponse bare(unsigned status) {
-  HttpResponse response;
-  response.status = status;
-  return response;
-}
-
 // The snapshot first, then whatever the receiver takes. Holds at most one document of its own
 // (the snapshot, until sent); the rest stay in the channel until the connection asks for them.
 class StateEventStream final : public StreamBody {
@@ -76,10 +70,10 @@ class StateEventStream final : public StreamBody {
 HttpResponse get_state(const LocalServerState& state) { return json_answer(state.document->get()); }
 
 HttpResponse put_state(LocalServerState state, SharedDocument accepted) {
-  if (accepted->stamp > latest_stamp) return bare(400);
-  if (!accepts_update(state.document->get()->stamp, accepted->stamp)) return bare(409);
+  if (accepted->stamp > latest_stamp) return bare_response(400);
+  if (!accepts_update(state.document->get()->stamp, accepted->stamp)) return bare_response(409);
   // Written once: these bytes are the file, the echo and every stream's event.
-  if (save_state(*state.state_path, accepted->text)) return bare(500);
+  if (save_state(*state.state_path, accepted->text)) return bare_response(500);
   state.document->replace(accepted);
   // With no stream open nothing is kept; otherwise the channel shares the same bytes.
   state.events.send(accepted);

@@ -1,7 +1,6 @@
 #include "local_server/state_document.hpp"
 
-#include <cctype>
-
+#include "local_server/ascii_text.hpp"
 #include "local_server/json_text.hpp"
 
 namespace quenlark {
@@ -144,10 +143,8 @@ double marker(const json& settings, const char* name) {
 }
 
 bool is_black(const json& colour) {
-  if (!colour.is_string()) return false;
-  std::string lower = colour.get<std::string>();
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "#000000";
+  return colour.is_string() &&
+         equals_ignoring_case(colour.get_ref<const std::string&>(), "#000000");
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 #include <utility>
 
+#include "local_server/ascii_text.hpp"
 #include "local_server/frontend_assets.hpp"
 
 namespace quenlark {
@@ -82,9 +82,7 @@ std::string_view content_type_for(std::string_view name) {
   const auto dot = last.rfind('.');
   // "README" and ".hidden" have no extension.
   if (dot == std::string_view::npos || dot == 0) return "application/octet-stream";
-  std::string extension(last.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = lowercase_ascii(last.substr(dot + 1));
   for (const auto& [known, type] : mime_types) {
     if (known == extension) return type;
   }

@@ -1,17 +1,10 @@
 #include "shell/app_context.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "shell/app_identity.hpp"
 
 namespace quenlark {
-
-bool Capability::grants(const std::string& label, bool page_is_local_content) const {
-  if (std::find(windows.begin(), windows.end(), label) == windows.end()) return false;
-  if (page_is_local_content) return true;
-  return !local_content_only && !remote_urls.empty();
-}
 
 AppContext generate_app_context() {
   AppContext context;

@@ -35,16 +35,13 @@ struct WindowIcon {
 };
 
 // Which windows may call shell commands, and from where. Nothing in this program offers a command
-// to pages, and the window's page comes from the loopback server, which is not local content.
+// to pages, and the window's page comes from the loopback server, which is not local content: the
+// window's page is granted nothing.
 struct Capability {
   std::string identifier;
   std::vector<std::string> windows;
   std::vector<std::string> permissions;
   bool local_content_only = true;
-  std::vector<std::string> remote_urls;
-
-  // Whether a page in the window `label` would be granted anything at all.
-  bool grants(const std::string& label, bool page_is_local_content) const;
 };
 
 struct AppContext {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_test_support.hpp"
+#include "local_server/ascii_text.hpp"
 #include "local_server/frontend_assets.hpp"
 
 using quenlark::FrontendAssets;
@@ -30,10 +31,7 @@ std::string bytes_of(const FrontendFile& file) {
 // Index of the first header of that name, or -1.
 long header_index(const qt::HttpResponse& r, std::string_view name) {
   for (std::size_t i = 0; i < r.headers.size(); ++i) {
-    const auto& h = r.headers[i].first;
-    if (std::equal(h.begin(), h.end(), name.begin(), name.end(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-      return static_cast<long>(i);
+    if (quenlark::equals_ignoring_case(r.headers[i].first, name)) return static_cast<long>(i);
   }
   return -1;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "local_server/json_body.hpp"
@@ -75,38 +76,38 @@ TEST(RequestGuard, DecidesByHostFetchSiteAndOrigin) {
   }
 }
 
-TEST(RequestGuard, PassedAnswersCarryTheThreeHeadersOnceAndRefusalsNone) {
-  HttpRequest good = make_request("GET", {{"Host", "127.0.0.1:47831"}});
-  int calls = 0;
-  HttpResponse passed = request_guard(good, [&](const HttpRequest&) {
-    ++calls;
-    HttpResponse r;
-    r.status = 404;
-    r.headers = {{"X-Content-Type-Options", "sniff"}, {"content-type", "text/plain"}};
-    return r;
-  });
-  EXPECT_EQ(calls, 1);
+TEST(RequestGuard, AnswersGetTheSecurityHeadersOnceAndRefusalsNone) {
+  HttpResponse passed;
+  passed.status = 404;
+  passed.headers = {{"X-Content-Type-Options", "sniff"}, {"content-type", "text/plain"}};
+  add_guard_headers(passed);
   EXPECT_EQ(passed.status, 404u);
-  // Then the two that refuse framing: the answer is not marked frameable.
-  ASSERT_EQ(passed.headers.size(), 6u);
-  EXPECT_EQ(passed.headers[0].name, "content-type");
-  EXPECT_EQ(passed.headers[1].name, "x-content-type-options");
-  EXPECT_EQ(passed.headers[1].value, "nosniff");
-  EXPECT_EQ(passed.headers[2].name, "referrer-policy");
-  EXPECT_EQ(passed.headers[2].value, "no-referrer");
-  EXPECT_EQ(passed.headers[3].name, "cross-origin-resource-policy");
-  EXPECT_EQ(passed.headers[3].value, "same-origin");
-  EXPECT_EQ(passed.headers[4].name, "content-security-policy");
-  EXPECT_EQ(passed.headers[4].value, "frame-ancestors 'none'");
-  EXPECT_EQ(passed.headers[5].name, "x-frame-options");
-  EXPECT_EQ(passed.headers[5].value, "DENY");
+  // A header the route set under another case is replaced, not doubled; then the two that refuse
+  // framing, since the answer is not marked frameable.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"content-type", "text/plain"},
+      {"x-content-type-options", "nosniff"},
+      {"referrer-policy", "no-referrer"},
+      {"cross-origin-resource-policy", "same-origin"},
+      {"content-security-policy", "frame-ancestors 'none'"},
+      {"x-frame-options", "DENY"},
+  };
+  ASSERT_EQ(passed.headers.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(passed.headers[i].name, expected[i].first);
+    EXPECT_EQ(passed.headers[i].value, expected[i].second);
+  }
 
-  HttpRequest bad = make_request("GET", {{"Host", "example.com"}});
-  HttpResponse refused = request_guard(bad, [&](const HttpRequest&) {
-    ++calls;
-    return HttpResponse{};
-  });
-  EXPECT_EQ(calls, 1) << "the chain ran for a refused request";
+  HttpResponse overlay;
+  overlay.frameable = true;
+  add_guard_headers(overlay);
+  ASSERT_EQ(overlay.headers.size(), 3u);
+  for (const auto& h : overlay.headers) {
+    EXPECT_NE(h.name, "content-security-policy");
+    EXPECT_NE(h.name, "x-frame-options");
+  }
+
+  HttpResponse refused = guard_refusal();
   EXPECT_EQ(refused.status, 403u);
   EXPECT_TRUE(refused.headers.empty());
   EXPECT_TRUE(refused.body.empty());

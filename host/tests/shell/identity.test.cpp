@@ -187,20 +187,19 @@ TEST(AppContext, CarriesTheConfiguredIdentity) {
     EXPECT_TRUE(fs::exists(fs::path(QUENLARK_ICONS_DIR).parent_path() / icon)) << icon;
 }
 
-TEST(AppContext, GrantsNothingToTheLoopbackPageOrToOtherWindows) {
+// The build turns the configuration's capability into the context; nothing may be lost or added
+// on the way, and the grant stays with the window "main" for local content only.
+TEST(AppContext, CarriesTheConfiguredCapability) {
+  const auto configured = app_config()["capability"];
   const auto capability = quenlark::generate_app_context().capability;
+  EXPECT_EQ(capability.identifier, configured["identifier"]);
+  EXPECT_EQ(capability.windows, configured["windows"].get<std::vector<std::string>>());
+  EXPECT_EQ(capability.windows, std::vector<std::string>{"main"});
+  EXPECT_EQ(capability.permissions, configured["permissions"].get<std::vector<std::string>>());
   EXPECT_EQ(capability.permissions.size(), 9u);
   EXPECT_EQ(capability.permissions.front(), "core:path:default");
-  struct Case {
-    const char* label;
-    bool local;
-    bool granted;
-  };
-  for (const Case c :
-       {Case{"main", true, true}, Case{"main", false, false}, Case{"other", true, false},
-        Case{"mai", true, false}, Case{"main2", false, false}})
-    EXPECT_EQ(capability.grants(c.label, c.local), c.granted)
-        << c.label << (c.local ? " local" : " remote");
+  EXPECT_TRUE(capability.local_content_only);
+  EXPECT_EQ(configured["localContentOnly"], true);
 }
 
 TEST(AppContext, DefaultWindowIconIsTheDecoded32PixelIcon) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/beast/core/string.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 bool has_header(const Headers& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& h) { return same_name(h.first, name); });
+                     [&](const auto& h) { return boost::beast::iequals(h.first, name); });
 }
 
 int remaining_ms(Clock::time_point deadline) {
@@ -315,14 +309,15 @@ bool port_accepts() {
 
 const std::string* HttpResponse::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (same_name(h.first, name)) return &h.second;
+    if (boost::beast::iequals(h.first, name)) return &h.second;
   }
   return nullptr;
 }
 
 std::size_t HttpResponse::header_count(std::string_view name) const {
-  return static_cast<std::size_t>(std::count_if(
-      headers.begin(), headers.end(), [&](const auto& h) { return same_name(h.first, name); }));
+  return static_cast<std::size_t>(std::count_if(headers.begin(), headers.end(), [&](const auto& h) {
+    return boost::beast::iequals(h.first, name);
+  }));
 }
 
 std::string describe(const HttpResponse& r) {

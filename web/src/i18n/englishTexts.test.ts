@@ -19,10 +19,31 @@ function translatedLiterals(folders: string[]): string[] {
   return found;
 }
 
+/** The text of every page source file but the tests and the table itself. */
+function pageSources(folder = sourceRoot): string {
+  let text = "";
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) text += pageSources(path);
+    else if (
+      /\.tsx?$/.test(entry.name) &&
+      !entry.name.includes(".test.") &&
+      entry.name !== "englishTexts.ts"
+    )
+      text += readFileSync(path, "utf8");
+  }
+  return text;
+}
+
 describe("englishTexts", () => {
-  it("holds the whole vocabulary, each English text free of stray blanks but for the counter", () => {
+  it("has an English text for no Japanese text that the page no longer shows", () => {
+    const sources = pageSources();
+    const unused = Object.keys(englishTexts).filter((japanese) => !sources.includes(japanese));
+    expect(unused).toEqual([]);
+  });
+
+  it("gives each English text free of stray blanks but for the counter", () => {
     const entries = Object.entries(englishTexts);
-    expect(entries).toHaveLength(160);
     for (const [key, english] of entries) {
       expect(english, key).not.toBe("");
       if (key !== "文字") expect(english.trim(), key).toBe(english);
