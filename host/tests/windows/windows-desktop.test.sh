@@ -207,7 +207,16 @@ case "$case_name" in
     xdotool windowsize --sync "$window" 300 300
     close_app
     expect_saved '{"height":480.0,"width":520.0}'
-    note "saved size used, out-of-bounds size gave 1120x720, minimum 520x480 held, close wrote it"
+    # A folder in its place is no size file: 1120 x 720, and the close leaves the folder alone.
+    rm -f "$data/window-size.json"
+    mkdir "$data/window-size.json"
+    open_app
+    size_is "$window" 1120x720 ||
+      fail "with a folder as window-size.json opened at $(inner_size "$window")"
+    close_app
+    [ -d "$data/window-size.json" ] || fail "the close replaced the folder named window-size.json"
+    note "saved size used, out-of-bounds size gave 1120x720, minimum 520x480 held, close wrote it;" \
+      "a folder as the size file gave 1120x720"
     ;;
 
   high-dpi)
