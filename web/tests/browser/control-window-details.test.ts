@@ -102,27 +102,40 @@ describe("small measures of the control window", () => {
     },
   );
 
-  it("gives the size buttons' labels a 30 px column with the number left-aligned after it", async () => {
-    page = await openControlWindow(running.browser, { language: "ja" });
-    await page.locator(".header-obs-button").click();
-    const buttons = await page.locator(".obs-size-button").evaluateAll((all) =>
-      all.map((button) => {
-        const box = button.getBoundingClientRect();
-        const style = getComputedStyle(button);
-        const start = box.left + parseFloat(style.paddingLeft) + parseFloat(style.borderLeftWidth);
-        const [label, number] = [button.children[0], button.children[1]].map((part) =>
-          part.getBoundingClientRect(),
-        );
-        return {
-          labelColumn: parseFloat(style.gridTemplateColumns),
-          labelAt: Math.round(label.left - start),
-          numberAt: Math.round(number.left - start),
-        };
-      }),
-    );
-    expect(buttons).toEqual([
-      { labelColumn: 30, labelAt: 0, numberAt: 38 },
-      { labelColumn: 30, labelAt: 0, numberAt: 38 },
-    ]);
-  });
+  // "幅" and "高さ" fit 30 px; "Width" and "Height" (some 35 and 39 px at 12 px) do not.
+  it.each([
+    { language: "ja", widened: false },
+    { language: "en", widened: true },
+  ] as const)(
+    "gives the size buttons' labels a 30 px column, or their own width when wider, left-aligned with the number 8 px after it ($language)",
+    async ({ language, widened }) => {
+      page = await openControlWindow(running.browser, { language });
+      await page.evaluate(() => document.fonts.ready);
+      await page.locator(".header-obs-button").click();
+      const buttons = await page.locator(".obs-size-button").evaluateAll((all) =>
+        all.map((button) => {
+          const box = button.getBoundingClientRect();
+          const style = getComputedStyle(button);
+          const start =
+            box.left + parseFloat(style.paddingLeft) + parseFloat(style.borderLeftWidth);
+          const [label, number] = [button.children[0], button.children[1]].map((part) =>
+            part.getBoundingClientRect(),
+          );
+          return {
+            column: parseFloat(style.gridTemplateColumns),
+            labelWidth: label.width,
+            labelAt: label.left - start,
+            numberAt: number.left - start,
+          };
+        }),
+      );
+      expect(buttons).toHaveLength(2);
+      for (const { column, labelWidth, labelAt, numberAt } of buttons) {
+        expect(column).toBeCloseTo(Math.max(30, labelWidth), 1);
+        expect(column > 30).toBe(widened);
+        expect(labelAt).toBeCloseTo(0, 1);
+        expect(numberAt).toBeCloseTo(column + 8, 1);
+      }
+    },
+  );
 });
