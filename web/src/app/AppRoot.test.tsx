@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
-import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeEventSource, installFakeHost, type FakeHost } from "../testing/fakeHost";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { settle } from "../testing/settle";
 import { App, loadControlWindow } from "./AppRoot";
 
 vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));
@@ -11,20 +11,14 @@ vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: v
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let host: FakeHost;
-let root: Root | null = null;
 let container: HTMLElement;
 
 async function renderAt(address: string) {
   window.history.replaceState(null, "", address);
-  container = document.createElement("div");
-  root = createRoot(container);
-  await act(async () => root!.render(<App />));
-}
-
-async function settle() {
-  await act(async () => {
-    for (let i = 0; i < 20; i += 1) await Promise.resolve();
-  });
+  // Out of the document: in it the guided tour would find its targets and scroll them into view,
+  // which jsdom cannot do.
+  container = render(<App />, { container: document.createElement("div") }).container;
+  await act(settle);
 }
 
 // The control window's code is fetched on demand; compiling it for the test can take a while.
@@ -36,7 +30,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  act(() => root?.unmount());
+  cleanup();
   vi.unstubAllGlobals();
 });
 
@@ -48,7 +42,7 @@ describe("AppRoot", () => {
     ["/overlay/", "app-loading", "app-shell"],
   ])("at %s waits in %s, then shows %s", async (address, placeholder, view) => {
     await renderAt(address);
-    await settle();
+    await act(settle);
     // The host cannot be read and no copy is stored: only the placeholder word.
     expect(container.firstElementChild!.className).toBe(placeholder);
     expect(container.textContent).toBe("Quenlark");
@@ -58,7 +52,7 @@ describe("AppRoot", () => {
     if (view === "overlay-root") expect(container.firstElementChild!.className).toBe(view);
     await vi.waitFor(
       async () => {
-        await settle();
+        await act(settle);
         expect(container.firstElementChild!.className).toBe(view);
       },
       { timeout: 10_000 },

@@ -1,17 +1,14 @@
 // @vitest-environment jsdom
-import { act } from "react";
-import { createRoot } from "react-dom/client";
+import { cleanup, render as renderView } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { normalizeDocument } from "../document";
 import type { SessionRecord, StateDocument } from "../document/types";
 import { localDayKey, checkpointSession } from "../session";
-import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { Board } from "./Board";
+import { documentWith } from "../testing/sessionDocuments";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const now = new Date(2026, 6, 15, 12, 0, 0).getTime();
-let container: HTMLDivElement | null = null;
 
 // Day runs count up to the date on the clock, so the clock stands at `now`.
 beforeAll(() => {
@@ -20,34 +17,11 @@ beforeAll(() => {
 });
 afterAll(() => vi.useRealTimers());
 
-afterEach(() => {
-  container?.remove();
-  container = null;
-});
-
-type Changes = {
-  settings?: Record<string, unknown>;
-  session?: Record<string, unknown>;
-};
-
-function documentWith(changes: Changes = {}): StateDocument {
-  const raw = hostDefaultDocument() as {
-    settings: Record<string, unknown>;
-    session: Record<string, unknown>;
-  };
-  Object.assign(raw.settings, changes.settings);
-  Object.assign(raw.session, changes.session);
-  return normalizeDocument(raw, now);
-}
+afterEach(cleanup);
 
 function render(doc: StateDocument, session?: SessionRecord): HTMLElement {
-  container = document.createElement("div");
-  document.body.append(container);
-  const root = createRoot(container);
-  act(() =>
-    root.render(
-      <Board state={doc} session={session ?? checkpointSession(doc.session, now)} now={now} />,
-    ),
+  const { container } = renderView(
+    <Board state={doc} session={session ?? checkpointSession(doc.session, now)} now={now} />,
   );
   return container.firstElementChild as HTMLElement;
 }
@@ -69,7 +43,7 @@ function visibleWidgets(ids: string[]): Record<string, unknown> {
 
 describe("Board on the host's default document", () => {
   it("renders the idle board with its rows, classes and texts", () => {
-    const board = render(documentWith());
+    const board = render(documentWith({}, now));
     expect(board.className).toBe(
       "board board-horizontal board-lang-ja board-font-sans board-translucent " +
         "board-has-auxiliary-row board-auxiliary-rows-1",
@@ -101,7 +75,7 @@ describe("Board on the host's default document", () => {
   });
 
   it("renders every widget as an article with its content span", () => {
-    const board = render(documentWith());
+    const board = render(documentWith({}, now));
     for (const article of board.querySelectorAll("article")) {
       const id = article.getAttribute("data-widget");
       expect(article.className).toBe(`board-widget widget-${id}`);
@@ -111,7 +85,7 @@ describe("Board on the host's default document", () => {
   });
 
   it("uses the English texts for the viewer language en", () => {
-    const board = render(documentWith({ settings: { language: "en" } }));
+    const board = render(documentWith({ settings: { language: "en" } }, now));
     expect(board.className).toContain("board-lang-en");
     expect(board.getAttribute("aria-label")).toBe("Viewer display");
     expect(text(board, ".board-state")).toBe("Ready");
@@ -172,7 +146,7 @@ describe("Board phases and timer", () => {
       "break",
     ],
   ] as const)("%s", (_case, session, label, head, tail, long, messageKey) => {
-    const doc = documentWith({ session });
+    const doc = documentWith({ session }, now);
     const board = render(doc);
     expect(text(board, ".board-state")).toBe(label);
     expect(text(board, ".board-timer > span:first-child")).toBe(head);
@@ -183,15 +157,18 @@ describe("Board phases and timer", () => {
 
   it("shows Paused in English for a paused break", () => {
     const board = render(
-      documentWith({
-        settings: { language: "en" },
-        session: {
-          phase: "break",
-          phaseStartedAt: now,
-          pausedRemainingSeconds: 5,
-          pauseReason: "voice",
+      documentWith(
+        {
+          settings: { language: "en" },
+          session: {
+            phase: "break",
+            phaseStartedAt: now,
+            pausedRemainingSeconds: 5,
+            pauseReason: "voice",
+          },
         },
-      }),
+        now,
+      ),
     );
     expect(text(board, ".board-state")).toBe("Paused");
   });
@@ -224,7 +201,7 @@ describe("Board widget selection", () => {
       { aux: 0, supplement: [], note: false },
     ],
   ])("%s", (_case, settings, session, expected) => {
-    const board = render(documentWith({ settings, session }));
+    const board = render(documentWith({ settings, session }, now));
     if (expected.aux === 0) {
       expect(board.className).not.toContain("board-has-auxiliary-row");
       expect(board.querySelector(".board-auxiliary-rows")).toBeNull();
@@ -239,20 +216,20 @@ describe("Board widget selection", () => {
   });
 
   it("marks the main-row widgets that are hidden", () => {
-    const board = render(documentWith({ settings: visibleWidgets(["message", "today"]) }));
+    const board = render(documentWith({ settings: visibleWidgets(["message", "today"]) }, now));
     expect(board.className).toContain("board-no-state board-no-timer");
     expect(board.className).not.toContain("board-no-message");
     expect(rowWidgets(board, "board-main-row")).toEqual(["message"]);
   });
 
   it("renders an empty box when every widget is hidden", () => {
-    const board = render(documentWith({ settings: visibleWidgets([]) }));
+    const board = render(documentWith({ settings: visibleWidgets([]) }, now));
     expect(board.children).toHaveLength(0);
     expect(board.className).toContain("board-no-state board-no-timer board-no-message");
   });
 
   it("keeps an empty message widget", () => {
-    const doc = documentWith();
+    const doc = documentWith({}, now);
     const board = render({
       ...doc,
       settings: { ...doc.settings, messages: { ...doc.settings.messages, idle: "" } },
@@ -262,20 +239,23 @@ describe("Board widget selection", () => {
 
   it("sorts widgets canonically and metric slots by their kind", () => {
     const board = render(
-      documentWith({
-        settings: {
-          metricKinds: { session: "week", metric4: "session" },
-          widgets: [
-            { id: "metric4", visible: true },
-            { id: "today", visible: true },
-            { id: "session", visible: true },
-            { id: "timer", visible: true },
-            { id: "bogus", visible: true },
-            { id: "state", visible: true },
-            ...["message", "offstream", "note", "streaks"].map((id) => ({ id, visible: false })),
-          ],
+      documentWith(
+        {
+          settings: {
+            metricKinds: { session: "week", metric4: "session" },
+            widgets: [
+              { id: "metric4", visible: true },
+              { id: "today", visible: true },
+              { id: "session", visible: true },
+              { id: "timer", visible: true },
+              { id: "bogus", visible: true },
+              { id: "state", visible: true },
+              ...["message", "offstream", "note", "streaks"].map((id) => ({ id, visible: false })),
+            ],
+          },
         },
-      }),
+        now,
+      ),
     );
     expect(rowWidgets(board, "board-main-row")).toEqual(["state", "timer"]);
     expect(rowWidgets(board, "board-metrics-row")).toEqual(["metric4", "today", "session"]);
@@ -289,12 +269,15 @@ describe("Board widget selection", () => {
 
   it("puts the custom items of a moved slot into the supplement row", () => {
     const board = render(
-      documentWith({
-        settings: {
-          metricKinds: { streaks: "total", metric7: "streaks" },
-          widgets: visibleWidgets(["streaks", "metric7"]).widgets,
+      documentWith(
+        {
+          settings: {
+            metricKinds: { streaks: "total", metric7: "streaks" },
+            widgets: visibleWidgets(["streaks", "metric7"]).widgets,
+          },
         },
-      }),
+        now,
+      ),
     );
     expect(rowWidgets(board, "board-metrics-row")).toEqual(["streaks"]);
     expect(rowWidgets(board, "board-supplement-row")).toEqual(["metric7"]);
@@ -314,15 +297,18 @@ describe("Board figures", () => {
     [360_000, true, "100:00:00", "is-long"],
   ])("%s seconds with seconds %s read %s", (seconds, withSeconds, expected, length) => {
     const board = render(
-      documentWith({
-        settings: { showMetricSeconds: withSeconds },
-        session: {
-          totalSeconds: seconds,
-          todaySeconds: seconds,
-          dayKey: day,
-          dailySeconds: { [day]: seconds },
+      documentWith(
+        {
+          settings: { showMetricSeconds: withSeconds },
+          session: {
+            totalSeconds: seconds,
+            todaySeconds: seconds,
+            dayKey: day,
+            dailySeconds: { [day]: seconds },
+          },
         },
-      }),
+        now,
+      ),
     );
     const metric = board.querySelector('[data-widget="today"] .board-metric')!;
     expect(metric.classList.contains("with-seconds")).toBe(withSeconds);
@@ -337,27 +323,33 @@ describe("Board figures", () => {
   });
 
   it("advances the session figure of a running study by the clock", () => {
-    const doc = documentWith({
-      session: {
-        phase: "study",
-        tracking: true,
-        phaseStartedAt: now - 600_000,
-        phaseEndsAt: now + 600_000,
-        lastCheckpointAt: now - 125_000,
-        sessionSeconds: 60,
-        dayKey: day,
+    const doc = documentWith(
+      {
+        session: {
+          phase: "study",
+          tracking: true,
+          phaseStartedAt: now - 600_000,
+          phaseEndsAt: now + 600_000,
+          lastCheckpointAt: now - 125_000,
+          sessionSeconds: 60,
+          dayKey: day,
+        },
       },
-    });
+      now,
+    );
     const board = render(doc);
     expect(text(board, '[data-widget="session"] .board-metric > strong')).toBe("0:03");
   });
 
   it("shows today's off-stream time with its label", () => {
     const board = render(
-      documentWith({
-        settings: { language: "en", showMetricSeconds: true },
-        session: { offstreamTodaySeconds: 5400, todaySeconds: 5400, dayKey: day },
-      }),
+      documentWith(
+        {
+          settings: { language: "en", showMetricSeconds: true },
+          session: { offstreamTodaySeconds: 5400, todaySeconds: 5400, dayKey: day },
+        },
+        now,
+      ),
     );
     expect(text(board, ".board-offstream")).toBe("Off-stream study1:30:00");
   });
@@ -413,9 +405,12 @@ describe("Board figures", () => {
     ["a run without a start date", "ja", {}, "Item", "0日"],
   ])("custom item: %s", (_case, language, item, name, value) => {
     const board = render(
-      documentWith({
-        settings: { language, streaks: [{ id: "i", name: "Item", visible: true, ...item }] },
-      }),
+      documentWith(
+        {
+          settings: { language, streaks: [{ id: "i", name: "Item", visible: true, ...item }] },
+        },
+        now,
+      ),
     );
     expect(text(board, ".board-streak > span")).toBe(name);
     expect(text(board, ".board-streak > strong")).toBe(value);
@@ -431,7 +426,10 @@ describe("Board figures", () => {
       visible,
     });
     const board = render(
-      documentWith({ settings: { streaks: [item("b", true), item("a", false), item("c", true)] } }),
+      documentWith(
+        { settings: { streaks: [item("b", true), item("a", false), item("c", true)] } },
+        now,
+      ),
     );
     expect([...board.querySelectorAll(".board-streak > span")].map((s) => s.textContent)).toEqual([
       "b",
@@ -447,7 +445,7 @@ describe("Board root classes and colours", () => {
     [{ backgroundOpacity: 0.5 }, true],
     [{ backgroundOpacity: 1.2 }, false],
   ])("%o translucent %s", (settings, translucent) => {
-    const board = render(documentWith({ settings }));
+    const board = render(documentWith({ settings }, now));
     expect(board.classList.contains("board-translucent")).toBe(translucent);
   });
 
@@ -457,13 +455,13 @@ describe("Board root classes and colours", () => {
     ["serif", "board-font-modern"],
     ["comic", "board-font-sans"],
   ])("board font %s gives %s", (boardFont, expected) => {
-    const doc = documentWith({ settings: { layout: "vertical" } });
+    const doc = documentWith({ settings: { layout: "vertical" } }, now);
     const board = render({ ...doc, settings: { ...doc.settings, boardFont: boardFont as "sans" } });
     expect(board.className).toContain(`board-vertical board-lang-ja ${expected}`);
   });
 
   it("reads missing opacities and a missing secondary colour from the main text", () => {
-    const doc = documentWith();
+    const doc = documentWith({}, now);
     const settings = {
       ...doc.settings,
       textColor: "#abc",

@@ -7,37 +7,40 @@ import {
   defaultWidgetSet,
 } from "../testing/boardSizeCases";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { documentWith } from "../testing/sessionDocuments";
 import { recommendedBoardSize } from "./recommendedBoardSize";
 
-function documentWith(
+/** The default document with this layout, these slots shown and this many custom items. */
+function boardDocument(
   layout: string,
   visible: WidgetId[],
   items: number,
   changes: (settings: Record<string, unknown>) => void = () => {},
 ): StateDocument {
-  const doc = hostDefaultDocument() as unknown as StateDocument;
-  const settings = doc.settings as unknown as Record<string, unknown>;
-  settings.layout = layout;
-  settings.widgets = allTwelveWidgets.map((id) => ({ id, visible: visible.includes(id) }));
-  settings.streaks = Array.from({ length: items }, (_, i) => ({
-    id: `item-${i}`,
-    name: `Item ${i}`,
-    kind: "count",
-    count: i,
-    unit: "x",
-    visible: true,
-  }));
+  const settings: Record<string, unknown> = {
+    ...hostDefaultDocument().settings,
+    layout,
+    widgets: allTwelveWidgets.map((id) => ({ id, visible: visible.includes(id) })),
+    streaks: Array.from({ length: items }, (_, i) => ({
+      id: `item-${i}`,
+      name: `Item ${i}`,
+      kind: "count",
+      count: i,
+      unit: "x",
+      visible: true,
+    })),
+  };
   changes(settings);
-  return doc;
+  return documentWith({ settings });
 }
 
 describe("recommendedBoardSize", () => {
   it.each(boardSizeCases)("%s", (_name, visible, items, horizontal, vertical) => {
-    expect(recommendedBoardSize(documentWith("horizontal", visible, items))).toEqual({
+    expect(recommendedBoardSize(boardDocument("horizontal", visible, items))).toEqual({
       width: 600,
       height: horizontal,
     });
-    expect(recommendedBoardSize(documentWith("vertical", visible, items))).toEqual({
+    expect(recommendedBoardSize(boardDocument("vertical", visible, items))).toEqual({
       width: 320,
       height: vertical,
     });
@@ -51,22 +54,22 @@ describe("recommendedBoardSize", () => {
   });
 
   it("sizes an unknown layout as horizontal", () => {
-    expect(recommendedBoardSize(documentWith("diagonal", defaultWidgetSet, 5)).width).toBe(600);
-    expect(recommendedBoardSize(documentWith("diagonal", defaultWidgetSet, 5)).height).toBe(252);
+    expect(recommendedBoardSize(boardDocument("diagonal", defaultWidgetSet, 5)).width).toBe(600);
+    expect(recommendedBoardSize(boardDocument("diagonal", defaultWidgetSet, 5)).height).toBe(252);
   });
 
   it("counts items only while a visible slot holds the custom items", () => {
     const hiddenSlot = defaultSetWithout("streaks");
     // Five items with their slot hidden size like no items at all.
-    expect(recommendedBoardSize(documentWith("horizontal", hiddenSlot, 5)).height).toBe(
-      recommendedBoardSize(documentWith("horizontal", hiddenSlot, 0)).height,
+    expect(recommendedBoardSize(boardDocument("horizontal", hiddenSlot, 5)).height).toBe(
+      recommendedBoardSize(boardDocument("horizontal", hiddenSlot, 0)).height,
     );
     // Without items and without off-stream, the supplement row is left out (vertical 424 - 38).
     expect(
-      recommendedBoardSize(documentWith("vertical", defaultSetWithout("offstream"), 0)).height,
+      recommendedBoardSize(boardDocument("vertical", defaultSetWithout("offstream"), 0)).height,
     ).toBe(388);
     // Hidden items do not count either.
-    const hiddenItems = documentWith("vertical", defaultWidgetSet, 5, (settings) => {
+    const hiddenItems = boardDocument("vertical", defaultWidgetSet, 5, (settings) => {
       for (const item of settings.streaks as { visible: boolean }[]) item.visible = false;
     });
     expect(recommendedBoardSize(hiddenItems).height).toBe(424);
@@ -75,7 +78,7 @@ describe("recommendedBoardSize", () => {
   it("follows the slot that holds the custom items, not the slot's id", () => {
     // metric4 holds the custom items and the streaks slot holds the week figure.
     const moved = (visible: WidgetId[]) =>
-      documentWith("vertical", visible, 5, (settings) => {
+      boardDocument("vertical", visible, 5, (settings) => {
         settings.metricKinds = {
           ...(settings.metricKinds as object),
           streaks: "week",

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
+import { cleanup, render as renderView } from "@testing-library/react";
 import { act, useState } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { interfaceLanguageStorageKey } from "../config";
 import type { SessionRecord, StateDocument } from "../document/types";
@@ -16,6 +16,7 @@ import {
 import { intervalDurationPatch, mergeSettings } from "../store/edits";
 import type { StoreActions } from "../store/storeEngine";
 import { documentWith, local } from "../testing/sessionDocuments";
+import { settle } from "../testing/settle";
 import { I18nProvider } from "../ui";
 import { ControlPage } from "./ControlPage";
 
@@ -24,7 +25,6 @@ import { ControlPage } from "./ControlPage";
 const now = local(2026, 3, 10, 15, 0, 0);
 const today = "2026-03-10";
 
-let root: Root | null = null;
 let container: HTMLElement;
 let calls: { name: string; args: unknown[] }[];
 
@@ -72,16 +72,12 @@ function Harness({ initial }: { initial: StateDocument }) {
 
 async function render(doc: StateDocument, language: "ja" | "en" = "ja") {
   window.localStorage.setItem(interfaceLanguageStorageKey, language);
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () =>
-    root!.render(
-      <I18nProvider>
-        <Harness initial={doc} />
-      </I18nProvider>,
-    ),
-  );
+  container = renderView(
+    <I18nProvider>
+      <Harness initial={doc} />
+    </I18nProvider>,
+  ).container;
+  await act(settle);
 }
 
 const $ = <E extends Element = HTMLElement>(selector: string) => {
@@ -120,9 +116,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
-  await act(async () => root?.unmount());
-  root = null;
-  container?.remove();
+  cleanup();
   vi.useRealTimers();
 });
 
@@ -212,7 +206,7 @@ describe("phase controls by session state", () => {
   ];
 
   it.each(cases)("$name", async (c) => {
-    await render(documentWith(c.session, { autoCycleEnabled: false }));
+    await render(documentWith({ session: c.session, settings: { autoCycleEnabled: false } }));
     expect(text(".phase-summary h1")).toBe(c.status);
     expect(container.querySelector(".phase-summary small") !== null).toBe(c.paused);
     expect(text(".control-clock strong")).toBe(c.clock);
@@ -242,7 +236,7 @@ describe("phase controls by session state", () => {
   });
 
   it("runs a study phase through pause, resume, break and end", async () => {
-    await render(documentWith({ ...base, phase: "idle" }));
+    await render(documentWith({ session: { ...base, phase: "idle" } }));
     await click(buttonNamed("学習"));
     expect(text(".phase-summary h1")).toBe("学習中");
     expect(text(".control-clock strong")).toBe("30:00");
@@ -267,11 +261,13 @@ describe("figures", () => {
     async (language, figures, labels) => {
       await render(
         documentWith({
-          ...base,
-          sessionSeconds: 3 * 3600 + 5 * 60 + 59,
-          todaySeconds: 3600,
-          totalSeconds: 12 * 3600,
-          dailySeconds: { [today]: 3600 },
+          session: {
+            ...base,
+            sessionSeconds: 3 * 3600 + 5 * 60 + 59,
+            todaySeconds: 3600,
+            totalSeconds: 12 * 3600,
+            dailySeconds: { [today]: 3600 },
+          },
         }),
         language,
       );
@@ -282,7 +278,7 @@ describe("figures", () => {
   );
 
   it("shows English labels and status in the English UI", async () => {
-    await render(documentWith(studyRunning), "en");
+    await render(documentWith({ session: studyRunning }), "en");
     expect(text(".phase-summary h1")).toBe("Studying");
     expect(text(".control-clock span")).toBe("Time left");
     expect(buttonNamed("End timer")).toBeTruthy();
@@ -298,7 +294,7 @@ describe("off-stream study time", () => {
 
   it("adds hours and minutes, clears the fields and shows the feedback for 1800 ms", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    await render(documentWith({ ...base }));
+    await render(documentWith({ session: { ...base } }));
     const [h, m] = fields();
     expect(text(".offstream-panel summary small")).toBe("今日の合計に反映");
     expect(buttonNamed("追加").disabled).toBe(true);
@@ -317,18 +313,20 @@ describe("off-stream study time", () => {
   });
 
   it("reads the summary in English", async () => {
-    await render(documentWith({ ...base, offstreamTodaySeconds: 5400 }), "en");
+    await render(documentWith({ session: { ...base, offstreamTodaySeconds: 5400 } }), "en");
     expect(text(".offstream-panel summary small")).toBe("Added today: 1h 30m");
   });
 
   it("subtracts at most today's off-stream time, without the form's checks", async () => {
     await render(
       documentWith({
-        ...base,
-        todaySeconds: 7200,
-        totalSeconds: 7200,
-        offstreamTodaySeconds: 1200,
-        dailySeconds: { [today]: 7200 },
+        session: {
+          ...base,
+          todaySeconds: 7200,
+          totalSeconds: 7200,
+          offstreamTodaySeconds: 1200,
+          dailySeconds: { [today]: 7200 },
+        },
       }),
     );
     const [, m] = fields();
@@ -345,7 +343,7 @@ describe("off-stream study time", () => {
     ["empty fields", 600, "0", "0", true],
     ["off-stream time today and a figure", 600, "0", "5", false],
   ])("subtract with %s", async (_name, offstreamToday, h, m, disabled) => {
-    await render(documentWith({ ...base, offstreamTodaySeconds: offstreamToday }));
+    await render(documentWith({ session: { ...base, offstreamTodaySeconds: offstreamToday } }));
     const [hours, minutes] = fields();
     await type(hours, h);
     await type(minutes, m);
@@ -353,7 +351,7 @@ describe("off-stream study time", () => {
   });
 
   it("puts 0 back into a field left empty", async () => {
-    await render(documentWith({ ...base }));
+    await render(documentWith({ session: { ...base } }));
     const [h] = fields();
     await type(h, "");
     expect(h.value).toBe("");
@@ -376,7 +374,7 @@ describe("duration fields", () => {
     ["30", "Enter", "00:30:00", null],
     ["x1２:3a0", "Enter", "00:01:30", 90],
   ])("typing %j then %s shows %s and stores %s", async (typed, key, shown, stored) => {
-    await render(documentWith({ ...base }));
+    await render(documentWith({ session: { ...base } }));
     const input = studyField();
     await type(input, typed);
     if (key === "Tab") await act(async () => input.blur());
@@ -389,7 +387,7 @@ describe("duration fields", () => {
   });
 
   it("stores the break length with its own kind and keeps the other field", async () => {
-    await render(documentWith({ ...base }));
+    await render(documentWith({ session: { ...base } }));
     const [study, breakField] = [
       ...container.querySelectorAll<HTMLInputElement>(".duration-clock-input"),
     ];
@@ -408,7 +406,10 @@ describe("end of a phase", () => {
 
   it("unlocks the audio before switching sounds on, and only saves when switching off", async () => {
     await render(
-      documentWith({ ...base }, { completionSoundEnabled: false, completionSound: "bell" }),
+      documentWith({
+        session: { ...base },
+        settings: { completionSoundEnabled: false, completionSound: "bell" },
+      }),
     );
     const select = $<HTMLSelectElement>(".timer-sound-controls select");
     const preview = $<HTMLButtonElement>(".sound-preview-button");
@@ -427,7 +428,7 @@ describe("end of a phase", () => {
   });
 
   it("saves the chosen sound and the automatic cycle", async () => {
-    await render(documentWith({ ...base }));
+    await render(documentWith({ session: { ...base } }));
     expect(checkbox(0).checked).toBe(true);
     await click(checkbox(0));
     const select = $<HTMLSelectElement>(".timer-sound-controls select");

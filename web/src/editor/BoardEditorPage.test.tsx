@@ -1,17 +1,16 @@
 // @vitest-environment jsdom
+import { cleanup, render } from "@testing-library/react";
 import { act, useState } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { Board } from "../board/Board";
 import { recommendedBoardSize } from "../board/recommendedBoardSize";
 import { interfaceLanguageStorageKey, editorPreviewStorageKey } from "../config";
-import { normalizeDocument } from "../document";
 import type { Language, SessionRecord, StateDocument } from "../document/types";
 import { checkpointSession, localDayKey } from "../session";
 import { mergeSettings } from "../store/edits";
-import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { I18nProvider } from "../ui";
 import { BoardEditorPage } from "./BoardEditorPage";
+import { documentWith } from "../testing/sessionDocuments";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -44,27 +43,7 @@ beforeEach(() => {
   })) as unknown as typeof window.matchMedia;
 });
 
-let root: Root | null = null;
-let container: HTMLDivElement | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  container?.remove();
-  root = null;
-  container = null;
-});
-
-function documentWith(
-  settings: Record<string, unknown> = {},
-  session: Record<string, unknown> = {},
-) {
-  const raw = hostDefaultDocument() as {
-    settings: Record<string, unknown>;
-    session: Record<string, unknown>;
-  };
-  Object.assign(raw.settings, settings);
-  Object.assign(raw.session, session);
-  return normalizeDocument(raw, now);
-}
+afterEach(cleanup);
 
 interface Mounted {
   latest: () => StateDocument;
@@ -104,15 +83,10 @@ function mount(
       />
     );
   }
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  act(() =>
-    root!.render(
-      <I18nProvider>
-        <Harness />
-      </I18nProvider>,
-    ),
+  const { container } = render(
+    <I18nProvider>
+      <Harness />
+    </I18nProvider>,
   );
   return {
     latest: () => current,
@@ -158,17 +132,22 @@ const widget = (state: StateDocument, id: string) =>
 describe("content tab", () => {
   it("metric rows flip the slot that holds their kind", () => {
     const page = mount(
-      documentWith({
-        metricKinds: {
-          session: "total",
-          today: "today",
-          streaks: "streaks",
-          metric4: "week",
-          metric5: "month",
-          metric6: "year",
-          metric7: "session",
+      documentWith(
+        {
+          settings: {
+            metricKinds: {
+              session: "total",
+              today: "today",
+              streaks: "streaks",
+              metric4: "week",
+              metric5: "month",
+              metric6: "year",
+              metric7: "session",
+            },
+          },
         },
-      }),
+        now,
+      ),
     );
     const before = page.latest();
     // metric7 starts hidden, so the session row reads hidden and the total row visible.
@@ -185,7 +164,7 @@ describe("content tab", () => {
     ["ja", "状態を非表示にする", "状態を表示する"],
     ["en", "hide Status", "show Status"],
   ])("main display toggles read and write visibility (%s UI)", (language, hide, show) => {
-    const page = mount(documentWith(), { language });
+    const page = mount(documentWith({}, now), { language });
     const toggle = byLabel(page.el, hide);
     expect(toggle.getAttribute("aria-pressed")).toBe("true");
     expect(toggle.getAttribute("title")).toBe(hide);
@@ -197,7 +176,7 @@ describe("content tab", () => {
   });
 
   it("show seconds writes true from a document that lacks it; the language select writes language", () => {
-    const initial = documentWith();
+    const initial = documentWith({}, now);
     delete (initial.settings as Partial<typeof initial.settings>).showMetricSeconds;
     const page = mount(initial);
     const box = $<HTMLInputElement>(page.el, ".metric-seconds-option input");
@@ -210,7 +189,7 @@ describe("content tab", () => {
 });
 
 describe("messages tab", () => {
-  function openMessages(initial = documentWith(), language: Language = "ja") {
+  function openMessages(initial = documentWith({}, now), language: Language = "ja") {
     wide = true;
     const page = mount(initial, { language });
     click(buttonWithText(page.el, language === "en" ? "Messages" : "メッセージ"));
@@ -227,7 +206,9 @@ describe("messages tab", () => {
     act(() => field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
     expect(field.value).toBe("Back in five");
     // The other messages stay as they were.
-    expect(page.latest().settings.messages.study).toBe(documentWith().settings.messages.study);
+    expect(page.latest().settings.messages.study).toBe(
+      documentWith({}, now).settings.messages.study,
+    );
   });
 
   it("cuts pasted text at 60", () => {
@@ -237,7 +218,7 @@ describe("messages tab", () => {
   });
 
   it("templates follow the viewer language and store unchanged; the select resets", () => {
-    const page = openMessages(documentWith({ language: "en" }), "ja");
+    const page = openMessages(documentWith({ settings: { language: "en" } }, now), "ja");
     click(buttonWithText(page.el, "学習中"));
     const select = byLabel<HTMLSelectElement>(page.el, "定型文から選ぶ");
     const options = [...select.options].map((o) => o.value);
@@ -254,14 +235,17 @@ describe("messages tab", () => {
 
   it("starts on the live phase and previews the chosen phase only", () => {
     const initial = documentWith(
-      { breakDurationSeconds: 300 },
       {
-        phase: "break",
-        phaseStartedAt: now - 100_000,
-        phaseEndsAt: now + 100_000,
-        lastCheckpointAt: now - 100_000,
-        dayKey: localDayKey(now),
+        settings: { breakDurationSeconds: 300 },
+        session: {
+          phase: "break",
+          phaseStartedAt: now - 100_000,
+          phaseEndsAt: now + 100_000,
+          lastCheckpointAt: now - 100_000,
+          dayKey: localDayKey(now),
+        },
       },
+      now,
     );
     const page = openMessages(initial, "en");
     expect(buttonWithText(page.el, "On break").getAttribute("aria-pressed")).toBe("true");
@@ -280,7 +264,7 @@ describe("messages tab", () => {
   });
 
   it("the note stores at most 80 and toggles its widget", () => {
-    const page = openMessages(documentWith(), "en");
+    const page = openMessages(documentWith({}, now), "en");
     setValue(byLabel<HTMLTextAreaElement>(page.el, "Persistent note"), "x".repeat(90));
     expect(page.latest().settings.note).toBe("x".repeat(80));
     expect($(page.el, ".character-count").textContent).toBe("80/80 characters");
@@ -292,7 +276,7 @@ describe("messages tab", () => {
 
 describe("preview panel and its stored choice", () => {
   it("a narrow first visit stores closed; the toggle opens and stores open", () => {
-    const page = mount(documentWith());
+    const page = mount(documentWith({}, now));
     expect(window.localStorage.getItem(editorPreviewStorageKey)).toBe("closed");
     expect(page.el.querySelector(".editor-preview-panel")).toBeNull();
     expect($(page.el, "main").classList.contains("preview-hidden")).toBe(true);
@@ -305,7 +289,7 @@ describe("preview panel and its stored choice", () => {
   it("a wide window always shows the preview, without a toggle, and keeps the stored choice", () => {
     window.localStorage.setItem(editorPreviewStorageKey, "closed");
     wide = true;
-    const page = mount(documentWith());
+    const page = mount(documentWith({}, now));
     expect(page.el.querySelector(".preview-toggle-button")).toBeNull();
     expect(page.el.querySelector(".editor-preview-panel")).not.toBeNull();
     expect(window.localStorage.getItem(editorPreviewStorageKey)).toBe("closed");
@@ -315,7 +299,7 @@ describe("preview panel and its stored choice", () => {
   });
 
   it("the tour forces the preview and the Content tab, and leaves the choice alone", () => {
-    const page = mount(documentWith());
+    const page = mount(documentWith({}, now));
     click(buttonWithText(page.el, "レイアウト"));
     page.setTour(true);
     expect(page.el.querySelector(".editor-preview-panel")).not.toBeNull();
@@ -331,7 +315,7 @@ describe("preview panel and its stored choice", () => {
 describe("layout tab", () => {
   it("a stored serif font shows Modern; orientation and font write their members", () => {
     wide = true;
-    const page = mount(documentWith({ boardFont: "serif" }), { language: "en" });
+    const page = mount(documentWith({ settings: { boardFont: "serif" } }, now), { language: "en" });
     click(buttonWithText(page.el, "Layout"));
     expect($(page.el, ".font-option-modern").getAttribute("aria-pressed")).toBe("true");
     click(buttonWithText(page.el, "Vertical"));
@@ -345,7 +329,7 @@ describe("layout tab", () => {
 
 describe("colour section", () => {
   function openColours(settings: Record<string, unknown> = {}, language: Language = "ja") {
-    const page = mount(documentWith(settings), { language });
+    const page = mount(documentWith({ settings: settings }, now), { language });
     click(buttonWithText(page.el, language === "en" ? "Layout" : "レイアウト"));
     return page;
   }
@@ -417,7 +401,7 @@ describe("custom items", () => {
     [...byLabel<HTMLSelectElement>(page.el, label).options].map((o) => o.textContent);
 
   it("an empty list offers only the add button; adding selects a count item in the UI language", () => {
-    const page = mount(documentWith({ streaks: [] }), { language: "en" });
+    const page = mount(documentWith({ settings: { streaks: [] } }, now), { language: "en" });
     expect(page.el.querySelector(".streak-selector-row select")).toBeNull();
     expect($(page.el, ".empty-settings").textContent).toBe(
       "No items yet. Select Add to create one.",
@@ -437,7 +421,7 @@ describe("custom items", () => {
   });
 
   it("kind switches keep the other kind's members, and weekdays store in ticking order", () => {
-    const page = mount(documentWith({ streaks: [] }));
+    const page = mount(documentWith({ settings: { streaks: [] } }, now));
     click(buttonWithText(page.el, "＋ 追加"));
     setValue(byLabel<HTMLInputElement>(page.el, "新しい項目の現在の数"), "-3");
     expect(items(page)[0].count).toBe(0);
@@ -482,7 +466,7 @@ describe("custom items", () => {
       unit: "x",
       visible: true,
     }));
-    const page = mount(documentWith({ streaks }), { language: "en" });
+    const page = mount(documentWith({ settings: { streaks } }, now), { language: "en" });
     setValue(byLabel<HTMLSelectElement>(page.el, "Item to edit"), "b");
     click(buttonWithText(page.el, "Delete B"));
     expect($(page.el, "[role=alert] span").textContent).toBe("Delete “B”?");
@@ -505,7 +489,7 @@ describe("custom items", () => {
   });
 
   it("the default item reads Workout in English and a typed letter stores the shown name", () => {
-    const page = mount(documentWith(), { language: "en" });
+    const page = mount(documentWith({}, now), { language: "en" });
     expect(optionTexts(page, "Item to edit")).toEqual(["Workout (0 times)"]);
     const name = $<HTMLInputElement>(page.el, ".streak-core-fields input");
     expect(name.value).toBe("Workout");

@@ -1,8 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { normalizeDocument } from "../document";
 import type { MetricKind, SessionRecord } from "../document/types";
 import { checkpointSession, displayPhase, remainingSeconds } from "../session";
-import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import {
   isWidgetVisible,
   previewSessionForState,
@@ -10,17 +8,15 @@ import {
   withWidgetVisible,
 } from "./editorLogic";
 import { messageTemplates } from "./editorTables";
+import { documentWith } from "../testing/sessionDocuments";
 
 const now = new Date(2026, 6, 15, 12, 0, 0).getTime();
 
-function documentWith(settings: Record<string, unknown> = {}) {
-  const raw = hostDefaultDocument() as { settings: Record<string, unknown> };
-  Object.assign(raw.settings, settings);
-  return normalizeDocument(raw, now);
-}
-
 describe("preview session of a chosen phase", () => {
-  const state = documentWith({ studyDurationSeconds: 1500, breakDurationSeconds: 300 });
+  const state = documentWith(
+    { settings: { studyDurationSeconds: 1500, breakDurationSeconds: 300 } },
+    now,
+  );
   const live: SessionRecord = {
     ...checkpointSession(state.session, now),
     phase: "break",
@@ -66,14 +62,14 @@ describe("metric rows stand for the slot that holds the kind", () => {
     ["swapped: session on metric7", { session: "total", metric7: "session" }, "session", "metric7"],
     ["swapped: total on session", { session: "total", metric7: "session" }, "total", "session"],
   ])("%s", (_name, kinds, kind, slot) => {
-    const state = documentWith(kinds ? { metricKinds: { ...kinds } } : {});
+    const state = documentWith({ settings: kinds ? { metricKinds: { ...kinds } } : {} }, now);
     expect(slotOfKind(state.settings.metricKinds, kind)).toBe(slot);
   });
 });
 
 describe("widget visibility", () => {
   it("flips only the named entry and keeps unknown members", () => {
-    const state = documentWith();
+    const state = documentWith({}, now);
     state.settings.widgets = state.settings.widgets.map((w) =>
       w.id === "note" ? { ...w, extra: "kept" } : w,
     );
@@ -90,7 +86,7 @@ describe("widget visibility", () => {
   });
 
   it("adds no entry for an id the list lacks, and reads a missing one as visible", () => {
-    const state = documentWith();
+    const state = documentWith({}, now);
     state.settings.widgets = state.settings.widgets.filter((w) => w.id !== "offstream");
     const next = withWidgetVisible(state, "offstream", false);
     expect(next.settings.widgets).toEqual(state.settings.widgets);
@@ -100,7 +96,7 @@ describe("widget visibility", () => {
 
 describe("message templates", () => {
   it("offer the viewer language's default message first", () => {
-    const defaults = documentWith().settings.messages;
+    const defaults = documentWith({}, now).settings.messages;
     for (const phase of ["study", "paused", "break", "idle"] as const) {
       expect(messageTemplates.ja[phase][0]).toBe(defaults[phase]);
       expect(messageTemplates.en[phase][0]).not.toBe(messageTemplates.ja[phase][0]);

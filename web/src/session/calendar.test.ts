@@ -16,15 +16,17 @@ describe("local days", () => {
 
   it("credits a study running across local midnight to the new day", () => {
     const session = documentWith({
-      phase: "study",
-      tracking: true,
-      phaseEndsAt: local(2026, 7, 16, 1, 0),
-      lastCheckpointAt: local(2026, 7, 15, 23, 59, 50),
-      sessionSeconds: 500,
-      todaySeconds: 400,
-      totalSeconds: 9000,
-      dayKey: "2026-07-15",
-      dailySeconds: { "2026-07-15": 400 },
+      session: {
+        phase: "study",
+        tracking: true,
+        phaseEndsAt: local(2026, 7, 16, 1, 0),
+        lastCheckpointAt: local(2026, 7, 15, 23, 59, 50),
+        sessionSeconds: 500,
+        todaySeconds: 400,
+        totalSeconds: 9000,
+        dayKey: "2026-07-15",
+        dailySeconds: { "2026-07-15": 400 },
+      },
     }).session;
     const result = checkpointSession(session, local(2026, 7, 16, 0, 0, 20, 500));
     expect(result).toMatchObject({
@@ -38,7 +40,7 @@ describe("local days", () => {
   });
 
   it("shows an idle day's figure as 0 right after midnight without changing the record", () => {
-    const session = documentWith({ dayKey: "2026-07-15", todaySeconds: 3600 }).session;
+    const session = documentWith({ session: { dayKey: "2026-07-15", todaySeconds: 3600 } }).session;
     const nextDay = local(2026, 7, 16, 0, 0, 1);
     expect(periodTotals(checkpointSession(session, nextDay), nextDay).today).toBe(0);
     expect(session.todaySeconds).toBe(3600);
@@ -62,10 +64,12 @@ describe("periodTotals", () => {
     "2027-01-03": 4096,
   };
   const session = documentWith({
-    sessionSeconds: 11,
-    todaySeconds: 22,
-    totalSeconds: 33,
-    dailySeconds: daily,
+    session: {
+      sessionSeconds: 11,
+      todaySeconds: 22,
+      totalSeconds: 33,
+      dailySeconds: daily,
+    },
   }).session;
 
   it.each([

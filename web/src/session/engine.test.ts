@@ -12,7 +12,7 @@ import {
 } from "./engine";
 
 const t = local(2026, 7, 15, 10, 0, 0);
-const idle = documentWith({ dayKey: localDayKey(t) }).session;
+const idle = documentWith({ session: { dayKey: localDayKey(t) } }).session;
 const states: Record<string, Partial<SessionRecord>> = {
   idle: {},
   studyRunning: { phase: "study", tracking: true, phaseStartedAt: t, phaseEndsAt: t + 60_000 },

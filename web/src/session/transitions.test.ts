@@ -57,7 +57,10 @@ const states: Record<string, Partial<SessionRecord>> = {
 };
 const settings = { studyDurationSeconds: 1500, breakDurationSeconds: 300 };
 const docIn = (state: string, more: Partial<SessionRecord> = {}, moreSettings = {}) =>
-  documentWith({ ...states[state], ...more }, { ...settings, ...moreSettings });
+  documentWith({
+    session: { ...states[state], ...more },
+    settings: { ...settings, ...moreSettings },
+  });
 
 // Actions run 2.5 s after the last credit, so a running study has 2 s to credit first.
 const t = t0 + 2_500;

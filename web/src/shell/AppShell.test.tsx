@@ -13,6 +13,7 @@ import type { StateDocument } from "../document/types";
 import type { DocumentUpdater } from "../session";
 import type { AppStore } from "../store/useAppState";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { settle } from "../testing/settle";
 import { I18nProvider } from "../ui";
 import { AppShell } from "./AppShell";
 
@@ -57,12 +58,6 @@ function mount(state = document0) {
     </I18nProvider>,
   );
   return view.container;
-}
-
-async function flush() {
-  await act(async () => {
-    for (let i = 0; i < 10; i += 1) await Promise.resolve();
-  });
 }
 
 function stubCopyRoutes({
@@ -171,7 +166,7 @@ describe("OBS copy actions", () => {
     const stubs = stubCopyRoutes(routes);
     mount();
     await user.click(urlButton());
-    await flush();
+    await act(settle);
     expect(urlButton().textContent).toBe(text);
     expect(urlButton().classList.contains(text === "コピー済み" ? "copied" : "failed")).toBe(true);
     expect(stubs.fetch).toHaveBeenCalledWith("/api/copy-obs-url", { method: "POST" });
@@ -191,7 +186,7 @@ describe("OBS copy actions", () => {
     expect(sizeButton("width").querySelector("strong")!.textContent).toBe("600");
     expect(sizeButton("height").getAttribute("aria-label")).toBe("高さ 212 をコピー");
     await user.click(sizeButton("width"));
-    await flush();
+    await act(settle);
     expect(stubs.fetch).toHaveBeenCalledWith("/api/copy-obs-size", {
       method: "POST",
       headers: { "content-type": "application/json" },
@@ -208,7 +203,7 @@ describe("OBS copy actions", () => {
     expect(sizeButton("width").title).toBe("Copy width 600");
     // Under fake timers a direct click: the user-event pointer steps wait on real ones.
     fireEvent.click(sizeButton("width"));
-    await flush();
+    await act(settle);
     expect(indicator("width")).toBe("copy-indicator copy-indicator-failed");
     expect(liveText("width")).toBe("Could not copy width");
     act(() => vi.advanceTimersByTime(1799));
@@ -223,10 +218,10 @@ describe("OBS copy actions", () => {
     stubCopyRoutes({ hostStatus: 200, clipboard: "missing", command: false });
     mount();
     fireEvent.click(sizeButton("width"));
-    await flush();
+    await act(settle);
     act(() => vi.advanceTimersByTime(1000));
     fireEvent.click(sizeButton("height"));
-    await flush();
+    await act(settle);
     expect(indicator("width")).toBe("copy-indicator copy-indicator-idle");
     expect(liveText("height")).toBe("高さをコピーしました");
     act(() => vi.advanceTimersByTime(800));

@@ -5,6 +5,7 @@ import { normalizeDocument } from "../document";
 import type { StateDocument } from "../document/types";
 import { FakeEventSource, installFakeHost, type FakeHost, type Json } from "../testing/fakeHost";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { settle } from "../testing/settle";
 import { StoreEngine, type StoreSnapshot } from "./storeEngine";
 
 vi.mock("../sound", () => ({
@@ -17,11 +18,6 @@ const start = new Date(2026, 6, 15, 10, 0, 0).getTime();
 let host: FakeHost;
 let engines: StoreEngine[] = [];
 let snapshots: StoreSnapshot[] = [];
-
-// Lets pending promise chains (fetch answers, JSON bodies) run without moving the clock.
-async function settle(): Promise<void> {
-  for (let i = 0; i < 20; i += 1) await Promise.resolve();
-}
 
 async function startStore(readOnly = false): Promise<StoreEngine> {
   const engine = new StoreEngine(readOnly);

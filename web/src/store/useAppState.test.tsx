@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
-import { act, StrictMode, useEffect } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import { act, cleanup, render } from "@testing-library/react";
+import { StrictMode, useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeEventSource, installFakeHost, type FakeHost } from "../testing/fakeHost";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
+import { settle } from "../testing/settle";
 import { useAppState, type AppStore } from "./useAppState";
 
 vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: vi.fn() }));
@@ -12,7 +13,6 @@ vi.mock("../sound", () => ({ ensureAudioContext: vi.fn(), playCompletionSound: v
 
 const start = new Date(2026, 6, 15, 10, 0, 0).getTime();
 let host: FakeHost;
-let root: Root | null = null;
 let latest: AppStore | null = null;
 
 function Probe({ readOnly }: { readOnly: boolean }) {
@@ -24,18 +24,12 @@ function Probe({ readOnly }: { readOnly: boolean }) {
 }
 
 async function mount(readOnly: boolean) {
-  const container = document.createElement("div");
-  root = createRoot(container);
-  await act(async () => {
-    root!.render(
-      <StrictMode>
-        <Probe readOnly={readOnly} />
-      </StrictMode>,
-    );
-  });
-  await act(async () => {
-    for (let i = 0; i < 20; i += 1) await Promise.resolve();
-  });
+  render(
+    <StrictMode>
+      <Probe readOnly={readOnly} />
+    </StrictMode>,
+  );
+  await act(settle);
 }
 
 beforeEach(() => {
@@ -45,8 +39,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
+  cleanup();
   latest = null;
   vi.unstubAllGlobals();
   vi.useRealTimers();
@@ -96,7 +89,7 @@ describe("useAppState", () => {
     expect(latest!.state!.settings.note).toBe("n");
     await act(async () => {
       vi.advanceTimersByTime(120);
-      for (let i = 0; i < 20; i += 1) await Promise.resolve();
+      await settle();
     });
     expect(host.puts.map((put) => (put.body.settings as { note: string }).note)).toEqual(["", "n"]);
   });
