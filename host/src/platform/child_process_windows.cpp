@@ -7,33 +7,12 @@
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "platform/command_line_windows.hpp"
 #include "platform/os_error.hpp"
 #include "platform/wide_text_windows.hpp"
 
 namespace quenlark::platform {
 namespace {
-
-// One argument quoted so that CommandLineToArgvW (and the C runtime) read it back unchanged.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote escaped.
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');  // before the closing quote
-  line += L'"';
-}
 
 struct Handle {
   HANDLE value = nullptr;
@@ -45,13 +24,10 @@ struct Handle {
 };
 
 // The command line that hands each element to the program as one argument.
-std::wstring command_line(const std::vector<std::string>& command) {
-  std::wstring line;
-  for (const auto& argument : command) {
-    if (!line.empty()) line += L' ';
-    append_quoted(line, wide_from_utf8(argument));
-  }
-  return line;
+std::wstring command_line_of(const std::vector<std::string>& command) {
+  std::vector<std::wstring> wide;
+  for (const auto& argument : command) wide.push_back(wide_from_utf8(argument));
+  return command_line(wide);
 }
 
 // Makes a standard stream of ours listable for the child; gives nullptr when there is none.
@@ -103,7 +79,7 @@ std::variant<HANDLE, HostError> start_program(const std::vector<std::string>& co
     return last_os_error();
   start.lpAttributeList = list;
 
-  std::wstring line = command_line(command);
+  std::wstring line = command_line_of(command);
   // A program given by its full path is started from there and nowhere else; only a bare name
   // goes through the system's program search.
   std::wstring program = wide_from_utf8(command.front());

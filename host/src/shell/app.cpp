@@ -74,11 +74,13 @@ HostResult setup_app() {
   auto started = start_host();
   if (auto* error = std::get_if<HostError>(&started)) return std::move(*error);
 
-  const auto size_path = std::get<std::filesystem::path>(started) / "window-size.json";
+  const auto& data_folder = std::get<std::filesystem::path>(started);
+  const auto size_path = data_folder / "window-size.json";
   const WindowSize size = load_window_size(size_path).value_or(default_window_size);
   auto [window, failure] =
       platform::build_window({main_window_label, main_window_url, main_window_title, size.width,
-                              size.height, minimum_window_size.width, minimum_window_size.height});
+                              size.height, minimum_window_size.width, minimum_window_size.height,
+                              data_folder / browser_profile_folder});
   if (!window) return HostError{std::make_error_code(std::errc::io_error), failure};
 
   const platform::DesktopWindow handle = *window;

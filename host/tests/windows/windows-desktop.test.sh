@@ -3,11 +3,12 @@
 # case with its own roaming application data folder.
 #
 #   windows-desktop.test.sh CASE
-#   CASE: clipboard | first-start | saved-sizes | high-dpi | port-taken | legacy-copy
+#   CASE: clipboard | first-start | saved-sizes | high-dpi | port-taken | legacy-copy |
+#         app-window | app-window-high-dpi | app-window-ends | fallback-window
 #
 # Environment: QUENLARK_WINE_ROOT, QUENLARK_WINDOWS_DESKTOP (quenlark.exe), QUENLARK_WINDOWS_HOST
-# (quenlark-server.exe), QUENLARK_TEST_PATH (the folder holding the stand-in clip.exe and the
-# planted program),
+# (quenlark-server.exe), QUENLARK_TEST_PATH (the folder holding the stand-in clip.exe, the planted
+# program, the stand-in browser and the window probe),
 # HOLD_PORT_BIN (holds 127.0.0.1:47831). Every wait is for a real signal and bounded in time.
 set -uo pipefail
 
@@ -27,9 +28,24 @@ mkdir -p "$appdata"
 pids=()
 app_pid=""
 
+app_paths='HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths'
+machine_app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
+
+# register_browser ROOT NAME PATH: an App Paths entry, as a browser's installer leaves it.
+registered=()
+register_browser() {
+  registered+=("$1\\$2")
+  wine reg add "$1\\$2" /ve /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1 ||
+    fail "cannot register $2"
+}
+
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   wait 2>/dev/null
+  # Later cases find no browser unless they register one.
+  for key in "${registered[@]}"; do
+    wine reg delete "$key" /f </dev/null >/dev/null 2>&1
+  done
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
     </dev/null >/dev/null 2>&1
   rm -rf "$work"
@@ -71,6 +87,14 @@ inner_size() {
 }
 
 size_is() { [ "$(inner_size "$1")" = "$2" ]; }
+# wait_for_size WINDOW SIZE WHAT: waits up to 10 s; a failure tells the size it had.
+wait_for_size() {
+  local deadline=$(($(date +%s%N) + 10000000000))
+  until size_is "$1" "$2"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "$3: $(inner_size "$1"), expected $2"
+    sleep 0.05
+  done
+}
 browser_opened() { [ "$(grep -c -x "$1" "$browser_log" 2>/dev/null)" -ge "$2" ]; }
 
 # Launches quenlark.exe, waits for its window and its server; the window id in window.
@@ -81,6 +105,33 @@ open_app() {
   window=$(main_window)
   wait_for 20 "the server" port_answers
 }
+
+# The stand-in browser's app window, once shown.
+standin_window() {
+  xdotool search --onlyvisible --name '^Stand-in browser$' 2>/dev/null | head -n1
+}
+has_standin_window() { [ -n "$(standin_window)" ]; }
+no_standin_window() { [ -z "$(standin_window)" ]; }
+
+# Copies the stand-in browser to FOLDER/NAME (its command lines go to FOLDER/NAME.log) and prints
+# the copy's Windows path.
+place_browser() {
+  mkdir -p "$1"
+  cp "$QUENLARK_TEST_PATH/browser-standin.exe" "$1/$2"
+  local path="Z:$1/$2"
+  echo "${path//\//\\}"
+}
+
+# Launches quenlark.exe with a browser registered; the stand-in's window id in window.
+open_app_window() {
+  wait_for 10 "the port to be free" port_free
+  start app "$QUENLARK_WINDOWS_DESKTOP"
+  wait_for 60 "the stand-in browser's window" has_standin_window
+  window=$(standin_window)
+  wait_for 20 "the server" port_answers
+}
+
+probe() { wine "$QUENLARK_TEST_PATH/window-probe.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 
 # Asks the window to close, as its close button does, and waits for the program to end with 0.
 close_app() {
@@ -183,11 +234,12 @@ case "$case_name" in
     wait_for 10 "the first window to be shown again" visible
     active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
     wait_for 10 "the first window to be active" active
-    wait_for 20 "the page to open again" browser_opened "http://127.0.0.1:47831/" 2
+    # No second page: two control pages would both run the timer.
+    browser_opened "http://127.0.0.1:47831/" 2 && fail "the hand-over opened the page again"
     [ "$(xdotool search --name '^Quenlark$' | wc -l)" = 1 ] || fail "a second window appeared"
     close_app
     expect_saved '{"height":720.0,"width":1120.0}'
-    note "1120x720, hand-over raised the window and reopened the page, close saved the size"
+    note "1120x720, hand-over raised the window and opened no second page, close saved the size"
     ;;
 
   saved-sizes)
@@ -262,6 +314,114 @@ http://127.0.0.1:47831. Close another running copy and try again: "
     [ "$(cat "$former/window-size.json")" = '{"width":1200,"height":800}' ] ||
       fail "the former folder was changed"
     note "copied state.json and window-size.json from the former folder, which stayed as it was"
+    ;;
+
+  app-window)
+    # Edge and Chrome both registered (in a folder with a space): Edge is the one started.
+    : >"$browser_log"
+    edge_dir="$work/Program Files/Edge"
+    chrome_dir="$work/Program Files/Chrome"
+    register_browser "$app_paths" msedge.exe "$(place_browser "$edge_dir" msedge.exe)"
+    register_browser "$app_paths" chrome.exe "$(place_browser "$chrome_dir" chrome.exe)"
+    mkdir -p "$data"
+    printf '%s' '{"width":1300,"height":900}' >"$data/window-size.json"
+    open_app_window
+    [ -e "$chrome_dir/chrome.exe.log" ] && fail "Chrome was started although Edge is there"
+    line=$(cat "$edge_dir/msedge.exe.log")
+    profile="Z:${data//\//\\}\\browser-profile"
+    for part in "--app=http://127.0.0.1:47831/" "--user-data-dir=$profile" --no-first-run \
+      --no-default-browser-check --window-size=1300,900 --disable-background-timer-throttling \
+      --disable-renderer-backgrounding --disable-backgrounding-occluded-windows; do
+      case " $line " in *" $part "*) ;; *) fail "no $part in the command line: $line" ;; esac
+    done
+    # The stand-in takes the size as its outer size, as browsers do: the inner area is set to it.
+    wait_for_size "$window" 1300x900 "the inner area of the saved size"
+    has_main_window && fail "a Quenlark window was shown beside the app window"
+
+    # A second launch brings the app window forward and starts no second browser.
+    xdotool windowminimize --sync "$window"
+    start second "$QUENLARK_WINDOWS_DESKTOP"
+    second_pid=$app_pid
+    app_pid=${pids[0]}
+    wait_for 30 "the second launch to end" ended "$second_pid"
+    code=$(exit_code_of "$second_pid")
+    [ "$code" = 0 ] || fail "the second launch ended with $code"
+    visible() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
+    wait_for 10 "the app window to be shown again" visible
+    active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+    wait_for 10 "the app window to be active" active
+    [ "$(wc -l <"$edge_dir/msedge.exe.log")" = 1 ] || fail "a second browser was started"
+    browser_opened "http://127.0.0.1:47831/" 1 && fail "the page was opened in the default browser"
+
+    # Resized by the user, then closed: the size it had is saved and the program ends.
+    xdotool windowsize --sync "$window" 1250 850
+    wait_for_size "$window" 1250x850 "the size the user gave it"
+    # The program measures the window it follows ten times a second; nothing shows when it has.
+    sleep 1
+    close_app
+    expect_saved '{"height":850.0,"width":1250.0}'
+    note "Edge before Chrome, command line as asked, inner 1300x900, hand-over raised it, close saved 1250x850"
+    ;;
+
+  app-window-high-dpi)
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+      </dev/null >/dev/null 2>&1
+    register_browser "$app_paths" msedge.exe "$(place_browser "$work/edge" msedge.exe)"
+    mkdir -p "$data"
+    printf '%s' '{"width":1000,"height":600}' >"$data/window-size.json"
+    open_app_window
+    grep -q -- '--window-size=1000,600' "$work/edge/msedge.exe.log" ||
+      fail "the command line asks for another size: $(cat "$work/edge/msedge.exe.log")"
+    wait_for_size "$window" 1500x900 "1.5 times the logical size"
+    # The program sets that size until it has held for three of its tenth-of-a-second looks.
+    sleep 1
+    xdotool windowsize --sync "$window" 1200 750
+    wait_for_size "$window" 1200x750 "the size the user gave it"
+    sleep 1  # as in app-window: the program's measurement cannot be watched
+    close_app
+    expect_saved '{"height":500.0,"width":800.0}'
+    note "1500x900 physical at 144 DPI for 1000x600; 1200x750 physical saved as 800x500"
+    ;;
+
+  app-window-ends)
+    # Only Chrome, for the whole machine: it is the one started.
+    register_browser "$machine_app_paths" chrome.exe "$(place_browser "$work/chrome" chrome.exe)"
+    open_app_window
+    [ "$(wc -l <"$work/chrome/chrome.exe.log")" = 1 ] || fail "Chrome was not started once"
+    # Ended from outside, the program takes its browser with it.
+    kill -9 "$app_pid"
+    wait_for 20 "the stand-in browser to end with the program" no_standin_window
+    note "Chrome from the machine's App Paths; killing the program ended the browser"
+    ;;
+
+  fallback-window)
+    # No browser registered; then one whose file is missing; then one that ends at once.
+    # The planted program shows no window and ends at once.
+    standin_ends=$(place_browser "$work/ends" msedge.exe)
+    cp "$QUENLARK_TEST_PATH/planted.exe" "$work/ends/msedge.exe"
+    for pass in "none||Neither Microsoft Edge nor Google Chrome was found" \
+      "missing|Z:\\nowhere\\msedge.exe|could not be started" \
+      "ends|$standin_ends|could not be started"; do
+      IFS='|' read -r name path reason <<<"$pass"
+      [ -n "$path" ] && register_browser "$app_paths" msedge.exe "$path"
+      : >"$browser_log"
+      open_app
+      texts=$(probe texts Quenlark)
+      for expected in $'Edit\thttp://127.0.0.1:47831/' "$reason" \
+        "The page was opened in your default web browser." \
+        "既定のブラウザーで開きました" "Closing this window ends Quenlark." \
+        "このウィンドウを閉じると Quenlark は終了します。" "Open the page again" \
+        "ページをもう一度開く"; do
+        grep -qF -- "$expected" <<<"$texts" || fail "[$name] no '$expected' among: $texts"
+      done
+      wait_for 20 "the page to open in the default browser" \
+        browser_opened "http://127.0.0.1:47831/" 1
+      probe click Quenlark "Open the page again" || fail "[$name] no button to open the page"
+      wait_for 20 "the page to open again" browser_opened "http://127.0.0.1:47831/" 2
+      close_app
+    done
+    [ -e "$work/ends/msedge.exe.ran" ] || fail "the browser that ends at once was not started"
+    note "address, both languages, the reason and the default browser's start shown; the button opened the page again"
     ;;
 
   *)

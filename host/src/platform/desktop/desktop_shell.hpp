@@ -4,6 +4,7 @@
 // observer of the page may have one, in a script world of its own).
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct WindowOptions {
   double height = 0;
   double min_width = 0;
   double min_height = 0;
+  // Where a view that is a browser of its own keeps its profile; views that keep nothing ignore it.
+  std::filesystem::path web_data_folder;
 };
 
 enum class WindowEventKind { close_requested };

@@ -1,143 +1,115 @@
 #include <windows.h>
 
-#include <cmath>
 #include <map>
 #include <memory>
 #include <utility>
 
 #include "platform/desktop/desktop_shell.hpp"
-#include "platform/desktop/page_view_windows.hpp"
-#include "platform/wide_text_windows.hpp"
+#include "platform/desktop/window_backend_windows.hpp"
 
 namespace quenlark::platform {
 namespace {
 
-constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
-constexpr DWORD window_style_ex = 0;
 constexpr UINT loop_ready_message = WM_APP + 1;
 
-struct WindowRecord {
-  std::string label;
-  double min_width = 0;  // logical pixels
-  double min_height = 0;
-  std::unique_ptr<PageView> view;
-  std::function<void(const WindowEvent&)> listener;
-};
+class WindowRecord;
 
-std::map<std::string, HWND>& windows() {
-  static std::map<std::string, HWND> by_label;
+std::map<std::string, WindowRecord*>& windows() {
+  static std::map<std::string, WindowRecord*> by_label;
   return by_label;
 }
 
-HICON& default_icon() {
+HICON& icon_slot() {
   static HICON icon = nullptr;
   return icon;
 }
 
-WindowRecord* record_of(HWND window) {
-  return reinterpret_cast<WindowRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+// One labelled window, whichever backend shows it. DesktopWindow handles point here, so a backend
+// can be replaced without invalidating them.
+class WindowRecord final : public WindowOwner {
+ public:
+  WindowRecord(std::string label, WindowOptions options)
+      : label_(std::move(label)), options_(std::move(options)) {}
 
-HWND handle_of(void* window) { return static_cast<HWND>(window); }
-
-// The outer size that gives this inner size, in physical pixels at `dpi`.
-SIZE outer_size(double width, double height, UINT dpi) {
-  RECT frame{0, 0, LONG(std::lround(width * dpi / 96.0)), LONG(std::lround(height * dpi / 96.0))};
-  AdjustWindowRectExForDpi(&frame, window_style, FALSE, window_style_ex, dpi);
-  return {frame.right - frame.left, frame.bottom - frame.top};
-}
-
-LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  std::string build() {
+    bool started_none = false;
+    backend_ = start_browser_app_window(options_, *this, started_none);
+    if (backend_) return {};
+    return show_fallback(started_none ? FallbackReason::browser_did_not_start
+                                      : FallbackReason::no_browser_found);
   }
-  WindowRecord* record = record_of(window);
-  if (record == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  switch (message) {
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      const SIZE least = outer_size(record->min_width, record->min_height, GetDpiForWindow(window));
-      limits->ptMinTrackSize = {least.cx, least.cy};
-      return 0;
-    }
-    case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(window, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      InvalidateRect(window, nullptr, TRUE);
-      return 0;
-    }
-    case WM_SIZE:
-      InvalidateRect(window, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // painted whole in WM_PAINT
-    case WM_PAINT: {
-      PAINTSTRUCT paint{};
-      HDC context = BeginPaint(window, &paint);
-      if (record->view) record->view->paint(window, context, GetDpiForWindow(window));
-      EndPaint(window, &paint);
-      return 0;
-    }
-    case WM_CLOSE:
-      if (record->listener) record->listener(WindowEvent{WindowEventKind::close_requested});
-      DestroyWindow(window);
-      return 0;
-    case WM_DESTROY:
-      windows().erase(record->label);
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      delete record;
-      if (windows().empty()) PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(window, message, wparam, lparam);
+
+  const std::string& label() const { return label_; }
+  WindowBackend* backend() const { return backend_.get(); }
+  void set_listener(std::function<void(const WindowEvent&)> listener) {
+    listener_ = std::move(listener);
   }
-}
+
+  void close_requested() override {
+    if (listener_) listener_(WindowEvent{WindowEventKind::close_requested});
+  }
+
+  void ended() override {
+    windows().erase(label_);
+    const bool last = windows().empty();
+    delete this;
+    if (last) PostQuitMessage(0);
+  }
+
+  void start_failed() override {
+    // Ends the failed backend's job before our window replaces it.
+    backend_.reset();
+    if (!show_fallback(FallbackReason::browser_did_not_start).empty()) ended();
+  }
+
+ private:
+  std::string show_fallback(FallbackReason reason) {
+    auto [backend, failure] = build_fallback_window(options_, *this, reason);
+    backend_ = std::move(backend);
+    return backend_ ? std::string() : failure;
+  }
+
+  std::string label_;
+  WindowOptions options_;
+  std::unique_ptr<WindowBackend> backend_;
+  std::function<void(const WindowEvent&)> listener_;
+};
+
+WindowRecord* record_of(void* window) { return static_cast<WindowRecord*>(window); }
 
 }  // namespace
 
-std::string DesktopWindow::label() const {
-  WindowRecord* record = record_of(handle_of(window_));
-  return record ? record->label : "";
-}
+HICON default_window_icon() { return icon_slot(); }
+
+std::string DesktopWindow::label() const { return record_of(window_)->label(); }
 
 std::string DesktopWindow::show() const {
-  HWND window = handle_of(window_);
-  ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+  if (WindowBackend* backend = record_of(window_)->backend()) backend->show();
   return {};
 }
 
 std::string DesktopWindow::set_focus() const {
-  HWND window = handle_of(window_);
-  // The launch that handed over allowed us to take the foreground.
-  SetForegroundWindow(window);
-  SetFocus(window);
-  if (WindowRecord* record = record_of(window); record && record->view)
-    record->view->bring_forward();
+  if (WindowBackend* backend = record_of(window_)->backend()) backend->set_focus();
   return {};
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> DesktopWindow::inner_size() const {
-  RECT area{};
-  if (!GetClientRect(handle_of(window_), &area) || area.right <= 0 || area.bottom <= 0)
-    return std::nullopt;
-  return std::make_pair(std::uint32_t(area.right), std::uint32_t(area.bottom));
+  WindowBackend* backend = record_of(window_)->backend();
+  return backend ? backend->inner_size() : std::nullopt;
 }
 
 std::optional<double> DesktopWindow::scale_factor() const {
-  const UINT dpi = GetDpiForWindow(handle_of(window_));
-  if (dpi == 0) return std::nullopt;
-  return dpi / 96.0;
+  WindowBackend* backend = record_of(window_)->backend();
+  return backend ? backend->scale_factor() : std::nullopt;
 }
 
 void DesktopWindow::on_window_event(std::function<void(const WindowEvent&)> listener) const {
-  if (WindowRecord* record = record_of(handle_of(window_))) record->listener = std::move(listener);
+  record_of(window_)->set_listener(std::move(listener));
 }
 
 std::string desktop_init(int&, char**&) {
-  // Sizes in logical pixels mean the same on every monitor only when we scale ourselves.
+  // Sizes in logical pixels mean the same on every monitor only when we scale ourselves; it also
+  // makes another process's window measure in physical pixels.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(com) && com != RPC_E_CHANGED_MODE) return "cannot initialise COM";
@@ -179,46 +151,19 @@ void set_default_window_icon(unsigned width, unsigned height,
   HICON icon = CreateIconIndirect(&info);
   DeleteObject(colour);
   DeleteObject(mask);
-  if (icon != nullptr) default_icon() = icon;
+  if (icon != nullptr) icon_slot() = icon;
 }
 
 std::pair<std::optional<DesktopWindow>, std::string> build_window(const WindowOptions& options) {
   if (windows().count(options.label))
     return {std::nullopt, "a window labelled " + options.label + " already exists"};
-  const std::wstring type_name = wide_from_utf8(options.label);
-  WNDCLASSEXW type{};
-  type.cbSize = sizeof type;
-  type.style = CS_HREDRAW | CS_VREDRAW;
-  type.lpfnWndProc = window_procedure;
-  type.hInstance = GetModuleHandleW(nullptr);
-  type.hIcon = default_icon();
-  type.hIconSm = default_icon();
-  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  type.lpszClassName = type_name.c_str();
-  if (RegisterClassExW(&type) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    return {std::nullopt, "cannot register the window class"};
-
-  auto* record = new WindowRecord{
-      options.label, options.min_width, options.min_height, make_browser_page_view(), {}};
-  // Sized for the main monitor first; corrected below once the window knows its own.
-  UINT dpi = GetDpiForSystem();
-  SIZE size = outer_size(options.width, options.height, dpi);
-  HWND window = CreateWindowExW(
-      window_style_ex, type_name.c_str(), wide_from_utf8(options.title).c_str(), window_style,
-      CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, type.hInstance, record);
-  if (window == nullptr) {
-    delete record;
-    return {std::nullopt, "cannot create a window"};
+  auto record = std::make_unique<WindowRecord>(options.label, options);
+  windows()[options.label] = record.get();
+  if (auto failure = record->build(); !failure.empty()) {
+    windows().erase(options.label);
+    return {std::nullopt, failure};
   }
-  windows()[options.label] = window;
-  if (const UINT own = GetDpiForWindow(window); own != 0 && own != dpi) {
-    size = outer_size(options.width, options.height, own);
-    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
-  }
-  ShowWindow(window, SW_SHOWNORMAL);
-  UpdateWindow(window);
-  record->view->load(options.url);
-  return {DesktopWindow(window), {}};
+  return {DesktopWindow(record.release()), {}};
 }
 
 std::optional<DesktopWindow> find_window(const std::string& label) {
@@ -237,6 +182,9 @@ void run_event_loop(std::function<void()> on_ready) {
       if (on_ready) std::exchange(on_ready, nullptr)();
       continue;
     }
+    // Tab and the arrow keys move between our window's controls.
+    if (HWND top = GetAncestor(message.hwnd, GA_ROOT); top && IsDialogMessageW(top, &message))
+      continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -1,0 +1,71 @@
+// Stands for Microsoft Edge or Google Chrome in the tests: it appends its command line to
+// <its own path>.log, then opens a window whose outer size is --window-size in logical pixels, as
+// those browsers take it, and ends when that window is closed.
+#include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+void record_command_line() {
+  wchar_t own[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  const std::wstring log = std::wstring(own, length) + L".log";
+  const wchar_t* line = GetCommandLineW();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+  std::string text(std::size_t(size > 0 ? size - 1 : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
+  text += '\n';
+  HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int main() {
+  record_command_line();
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  int width = 800, height = 600;
+  int count = 0;
+  if (wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) swscanf(arguments[i], L"--window-size=%d,%d", &width, &height);
+    LocalFree(arguments);
+  }
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = procedure;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  type.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  type.lpszClassName = L"QuenlarkTestBrowser";
+  RegisterClassExW(&type);
+  const UINT dpi = GetDpiForSystem();
+  HWND window =
+      CreateWindowExW(0, type.lpszClassName, L"Stand-in browser", WS_OVERLAPPEDWINDOW,
+                      CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(width, int(dpi), 96),
+                      MulDiv(height, int(dpi), 96), nullptr, nullptr, type.hInstance, nullptr);
+  if (window == nullptr) return 2;
+  ShowWindow(window, SW_SHOWNORMAL);
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
