@@ -207,9 +207,10 @@ class BrowserAppWindow final : public WindowBackend {
       JOBOBJECT_BASIC_PROCESS_ID_LIST list;
       ULONG_PTR more[63];
     } answer{};
-    answer.list.NumberOfAssignedProcesses = 64;
+    // A job of more processes than fit still lists those that do.
     if (QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &answer, sizeof answer,
-                                  nullptr)) {
+                                  nullptr) ||
+        GetLastError() == ERROR_MORE_DATA) {
       for (DWORD i = 0; i < answer.list.NumberOfProcessIdsInList && i < 64; ++i)
         ids.push_back(DWORD(answer.list.ProcessIdList[i]));
     }
