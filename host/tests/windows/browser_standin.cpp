@@ -1,6 +1,7 @@
 // Stands for Microsoft Edge or Google Chrome in the tests: it appends its command line to
 // <its own path>.log, then opens a window whose outer size is --window-size in logical pixels, as
-// those browsers take it, and ends when that window is closed.
+// those browsers take it, and ends when that window is closed. A copy named silent-*.exe opens no
+// window and waits until it is ended, as a browser that hangs at its start.
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
@@ -10,11 +11,23 @@
 
 namespace {
 
-void record_command_line() {
+std::wstring own_path() {
   wchar_t own[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  const std::wstring log = std::wstring(own, length) + L".log";
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(own, length);
+}
+
+bool is_silent() {
+  const std::wstring path = own_path();
+  const std::size_t name = path.find_last_of(L"\\/");
+  return path.compare(name == std::wstring::npos ? 0 : name + 1, 7, L"silent-") == 0;
+}
+
+void record_command_line() {
+  const std::wstring own = own_path();
+  if (own.empty()) return;
+  const std::wstring log = own + L".log";
   const wchar_t* line = GetCommandLineW();
   const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
   std::string text(std::size_t(size > 0 ? size - 1 : 0), '\0');
@@ -40,6 +53,10 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 
 int main() {
   record_command_line();
+  if (is_silent()) {
+    Sleep(INFINITE);
+    return 0;
+  }
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   int width = 800, height = 600;
   int count = 0;

@@ -395,13 +395,16 @@ http://127.0.0.1:47831. Close another running copy and try again: "
     ;;
 
   fallback-window)
-    # No browser registered; then one whose file is missing; then one that ends at once.
+    # No browser registered; then one whose file is missing; then one that ends at once; then one
+    # that shows no window within the program's 30 s.
     # The planted program shows no window and ends at once.
     standin_ends=$(place_browser "$work/ends" msedge.exe)
     cp "$QUENLARK_TEST_PATH/planted.exe" "$work/ends/msedge.exe"
+    standin_silent=$(place_browser "$work/silent" silent-msedge.exe)
     for pass in "none||Neither Microsoft Edge nor Google Chrome was found" \
       "missing|Z:\\nowhere\\msedge.exe|could not be started" \
-      "ends|$standin_ends|could not be started"; do
+      "ends|$standin_ends|could not be started" \
+      "silent|$standin_silent|could not be started"; do
       IFS='|' read -r name path reason <<<"$pass"
       [ -n "$path" ] && register_browser "$app_paths" msedge.exe "$path"
       : >"$browser_log"
@@ -421,7 +424,8 @@ http://127.0.0.1:47831. Close another running copy and try again: "
       close_app
     done
     [ -e "$work/ends/msedge.exe.ran" ] || fail "the browser that ends at once was not started"
-    note "address, both languages, the reason and the default browser's start shown; the button opened the page again"
+    [ -s "$work/silent/silent-msedge.exe.log" ] || fail "the browser without a window was not started"
+    note "address, both languages, the reason and the default browser's start shown (also after a start that showed no window in 30 s); the button opened the page again"
     ;;
 
   *)

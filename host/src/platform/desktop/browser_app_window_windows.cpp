@@ -20,6 +20,9 @@ namespace quenlark::platform {
 namespace {
 
 constexpr UINT follow_interval_ms = 100;
+// A browser that has shown no window by then is ended, and our own window shows instead: the user
+// would otherwise see nothing at all, and a later launch could not bring anything forward.
+constexpr ULONGLONG window_time_limit_ms = 30000;
 constexpr UINT_PTR follow_timer = 1;
 // The inner area is fitted until it has kept the asked size for three ticks, for five seconds at
 // most.
@@ -189,7 +192,7 @@ class BrowserAppWindow final : public WindowBackend {
         // The user closed it: what was measured last is its size at the close.
         owner_.close_requested();
         owner_.ended();
-      } else if (job_is_empty()) {
+      } else if (job_is_empty() || GetTickCount64() - started_at_ > window_time_limit_ms) {
         owner_.start_failed();
       }
       return;
@@ -289,6 +292,7 @@ class BrowserAppWindow final : public WindowBackend {
   double asked_height_;
   HWND follower_ = nullptr;
   HWND window_ = nullptr;
+  ULONGLONG started_at_ = GetTickCount64();
   bool seen_ = false;
   int fit_ticks_left_ = 0;
   int fitted_for_ = 0;
