@@ -170,10 +170,11 @@ case "$case_name" in
     # started here, the host's copies stay within their time limit.
     install_clip
     printf 'warm' | wine cmd /C clip >/dev/null 2>&1
-    # copy_pass yes|no: the stand-in clip in the system folder or not, both copy routes. Returns 2
-    # when cmd did not find the stand-in at all, as happened once under Wine in a loaded full run.
+    # copy_pass yes|no: the stand-in clip in the system folder or not, both copy routes. Returns 2,
+    # with retry_reason, when cmd did not find the stand-in at all (as happened once under Wine in
+    # a loaded full run) or the copy ran out of the host's time.
     copy_pass() {
-      local with_clip=$1 route path body status clipboard expected result=0
+      local with_clip=$1 route path body status seconds clipboard expected result=0
       if [ "$with_clip" = yes ]; then install_clip; else remove_clip; fi
       wait_for 10 "the port to be free" port_free
       pushd "$working_dir" >/dev/null
@@ -184,17 +185,26 @@ case "$case_name" in
         path=${route%%|*}
         body=${route#*|}
         printf 'before' | xclip -selection clipboard -i >/dev/null 2>&1
-        status=$(curl -s -o /dev/null -w '%{http_code}' -m 20 -X POST \
-          -H 'Content-Type: application/json' --data-raw "$body" "http://127.0.0.1:47831/api/$path")
+        read -r status seconds < <(curl -s -o /dev/null -w '%{http_code} %{time_total}' -m 20 \
+          -X POST -H 'Content-Type: application/json' --data-raw "$body" \
+          "http://127.0.0.1:47831/api/$path")
         clipboard=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
         [ -z "$(planted_ran)" ] || fail "$path ran a planted program: $(planted_ran)"
         if [ "$with_clip" = yes ]; then
           if [ "$status" = 500 ] && grep -q "Can't recognize" "$work/host-yes.err"; then
+            retry_reason="cmd found no clip in the system folder"
+            result=2
+            break
+          fi
+          # The host gives the clipboard program 5 s; Wine's cmd and clip can take longer on a
+          # machine under heavy load.
+          if [ "$status" = 500 ] && [ "${seconds%.*}" -ge 5 ]; then
+            retry_reason="$path answered 500 after ${seconds} s, past the host's 5 s limit"
             result=2
             break
           fi
           expected=$([ "$path" = copy-obs-url ] && echo http://127.0.0.1:47831/overlay || echo 600)
-          [ "$status" = 204 ] || fail "$path answered $status with clip"
+          [ "$status" = 204 ] || fail "$path answered $status with clip after ${seconds} s"
           [ "$clipboard" = "$expected" ] || fail "$path left '$clipboard' on the clipboard"
         else
           # No clip in the system folder: the copy fails, the route answers 500, and the clip.exe
@@ -207,10 +217,11 @@ case "$case_name" in
       wait "$app_pid" 2>/dev/null
       return "$result"
     }
+    retry_reason=""
     for attempt in 1 2 3; do
       copy_pass yes && break
-      [ "$attempt" = 3 ] && fail "cmd found no clip in the system folder in three starts"
-      echo "note: cmd found no clip in the system folder; starting the host again"
+      [ "$attempt" = 3 ] && fail "three starts in a row: $retry_reason"
+      echo "note: $retry_reason; starting the host again"
     done
     copy_pass no
     note "204 and the text on the X clipboard through the system folder's cmd and clip; 500 without clip; planted cmd.exe and clip.exe never ran"
