@@ -24,5 +24,8 @@ export default defineConfig({
     // The rendering tests take a few hundred milliseconds alone but many times that on a busy
     // shared machine; a bound that tight fails them for the machine, not for the page.
     testTimeout: 20_000,
+    // make test runs these beside other tests. With a worker per core on a busy machine, some
+    // workers do not finish starting within vitest's fixed minute, and their files fail unrun.
+    maxWorkers: 2,
   },
 });
