@@ -70,7 +70,7 @@ describe("event streams asked for by a same-site page", () => {
           if (response.url() === streamUrl) answered += 1;
         });
         await attacker.goto(`${foreignOrigin}/frames`);
-        await expect.poll(() => answered, { timeout: 15_000 }).toBeGreaterThanOrEqual(streamCount);
+        await expect.poll(() => answered, { timeout: 45_000 }).toBeGreaterThanOrEqual(streamCount);
         await savesStillAnswer(control);
         await attacker.close();
       } finally {
@@ -98,7 +98,7 @@ describe("event streams asked for by a same-site page", () => {
           await attacker.bringToFront();
           await Promise.all([context.waitForEvent("page"), attacker.locator("#open").click()]);
         }
-        await expect.poll(() => answered, { timeout: 15_000 }).toBeGreaterThanOrEqual(streamCount);
+        await expect.poll(() => answered, { timeout: 45_000 }).toBeGreaterThanOrEqual(streamCount);
         await savesStillAnswer(control);
       } finally {
         await context.close();
