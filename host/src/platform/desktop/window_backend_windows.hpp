@@ -24,7 +24,8 @@ class WindowOwner {
   virtual void close_requested() = 0;
   // The window is gone; the owner deletes the backend, so the caller returns at once.
   virtual void ended() = 0;
-  // The browser ended before it showed a window; the owner replaces (deletes) the backend.
+  // The browser ended, or was ended for taking too long, before it showed a window; the owner
+  // replaces (deletes) the backend.
   virtual void start_failed() = 0;
 
  protected:
@@ -45,8 +46,8 @@ class WindowBackend {
 HICON default_window_icon();
 
 // Starts the system's Chromium-family browser (Microsoft Edge, else Google Chrome) showing only
-// `options.url` as an app window, in a job that ends it with us. Nothing when none is installed;
-// `started_none` is then set when one was found but none could be started.
+// `options.url` as an app window, in a job that ends it with us. Nothing when none is registered
+// or none starts; `started_none` is then set when one was registered but none could be started.
 std::unique_ptr<WindowBackend> start_browser_app_window(const WindowOptions& options,
                                                         WindowOwner& owner, bool& started_none);
 
