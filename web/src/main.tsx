@@ -1,3 +1,4 @@
+import "./startFirstStateRead";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/fonts.css";

@@ -6,6 +6,7 @@ import type { StateDocument } from "../document/types";
 import { FakeEventSource, installFakeHost, type FakeHost, type Json } from "../testing/fakeHost";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
 import { settle } from "../testing/settle";
+import { sendFirstStateRead } from "./firstStateRead";
 import { StoreEngine, type StoreSnapshot } from "./storeEngine";
 
 vi.mock("../sound", () => ({
@@ -139,6 +140,31 @@ describe("initial load", () => {
     const engine = await startStore(true);
     expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
     expect(shown(engine).updatedAt).toBe(0);
+  });
+
+  it("takes the entry's read once: the first store shows its answer, a later one reads again", async () => {
+    host.stored = usedDocument(5000, "sent early");
+    sendFirstStateRead();
+    // The host changes between the early read and the store's start: the early answer still counts.
+    host.stored = usedDocument(6000, "read later");
+    const first = await startStore(true);
+    expect(shown(first).settings.note).toBe("sent early");
+    expect(host.gets).toBe(1);
+    first.stop();
+    const second = await startStore(true);
+    expect(shown(second).settings.note).toBe("read later");
+    expect(host.gets).toBe(2);
+  });
+
+  it("falls back to the stored copy when the entry's read fails", async () => {
+    host.reachable = false;
+    sendFirstStateRead();
+    window.localStorage.setItem(
+      fallbackStateStorageKey,
+      JSON.stringify(usedDocument(7000, "local")),
+    );
+    const engine = await startStore();
+    expect(shown(engine).settings.note).toBe("local");
   });
 
   it("shows an event that beats the first answer, and keeps it over an older answer", async () => {

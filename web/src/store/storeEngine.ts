@@ -25,6 +25,7 @@ import {
   type SessionChange,
 } from "../session";
 import { ensureAudioContext, playCompletionSound } from "../sound";
+import { takeFirstStateRead } from "./firstStateRead";
 
 export interface StoreSnapshot {
   state: StateDocument | null;
@@ -298,7 +299,7 @@ export class StoreEngine {
   private async initialLoad(): Promise<void> {
     this.loadAbort = new AbortController();
     // The request goes out first: on a cold start the first read of browser storage is slow.
-    const answer = fetch(hostApi.state, { signal: this.loadAbort.signal });
+    const answer = takeFirstStateRead() ?? fetch(hostApi.state, { signal: this.loadAbort.signal });
     const text = readFallbackText();
     const fallback = parseFallbackCopy(text);
     if (text && !fallback) removeFallback();
