@@ -1,5 +1,6 @@
 import type { CSSProperties, ReactNode } from "react";
 import {
+  defaultCountUnit,
   metricKindOrder,
   normalizeBoardFont,
   normalizeMetricKinds,
@@ -17,6 +18,7 @@ import type {
 } from "../document/types";
 import {
   displayPhase,
+  figureWithUnit,
   formatClock,
   isPaused,
   metricLabels,
@@ -27,6 +29,7 @@ import {
   statusText,
   streakDayCount,
 } from "../session";
+import { translate } from "../ui";
 import { hexToRgba } from "./colors";
 import "./board.css";
 
@@ -70,12 +73,12 @@ function customItemValue(item: CustomItem, language: Language): string {
   if (item.kind === "count") {
     const raw = typeof item.count === "number" && Number.isFinite(item.count) ? item.count : 0;
     const count = groupThousands(Math.max(0, Math.floor(raw)));
-    const unit = streakDisplayUnit(item, language) || (language === "en" ? "times" : "回");
-    return language === "en" ? `${count} ${unit}` : `${count}${unit}`;
+    const unit = streakDisplayUnit(item, language) || defaultCountUnit(language);
+    return figureWithUnit[language](count, unit);
   }
   const days = streakDayCount(item.startedOn ?? "", item.dayMode, item.includedWeekdays);
   if (days < 0) return statusLabels[language].beforeStart;
-  return language === "en" ? `${days} ${statusLabels.en.days}` : `${days}${statusLabels.ja.days}`;
+  return figureWithUnit[language](days, statusLabels[language].days);
 }
 
 function Widget({ id, children }: { id: WidgetId; children: ReactNode }) {
@@ -178,7 +181,7 @@ export function Board({ state, session, now }: BoardProps) {
       case "offstream":
         return (
           <span className="board-offstream">
-            <span>{language === "en" ? "Off-stream study" : "配信外学習"}</span>
+            <span>{translate(language, "配信外学習")}</span>
             <MetricTime seconds={offstreamSeconds} withSeconds={withSeconds} />
           </span>
         );
@@ -222,7 +225,7 @@ export function Board({ state, session, now }: BoardProps) {
     <div
       className={classes.join(" ")}
       style={style}
-      aria-label={language === "en" ? "Viewer display" : "視聴者向け表示"}
+      aria-label={translate(language, "視聴者向け表示")}
     >
       {mainIds.length > 0 && <div className="board-row board-main-row">{widgets(mainIds)}</div>}
       {metricIds.length > 0 && (

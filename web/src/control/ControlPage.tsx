@@ -96,9 +96,7 @@ export function ControlPage({
 
   const offstreamSummary =
     offstreamToday > 0
-      ? language === "en"
-        ? `Added today: ${formatHoursMinutes(offstreamToday, "en")}`
-        : `本日追加済み ${formatHoursMinutes(offstreamToday, "ja")}`
+      ? t("本日追加済み {time}", { time: formatHoursMinutes(offstreamToday, language) })
       : t("今日の合計に反映");
 
   return (
@@ -219,7 +217,7 @@ export function ControlPage({
                 min="0"
                 step="1"
                 inputMode="numeric"
-                aria-label={language === "en" ? "Off-stream study hours" : "配信外学習の時間"}
+                aria-label={t("配信外学習の時間")}
                 value={offstreamHours}
                 onChange={(event) => setOffstreamHours(event.target.value)}
                 onBlur={(event) => {
@@ -235,7 +233,7 @@ export function ControlPage({
                 max="59"
                 step="1"
                 inputMode="numeric"
-                aria-label={language === "en" ? "Off-stream study minutes" : "配信外学習の分"}
+                aria-label={t("配信外学習の分")}
                 value={offstreamMinutes}
                 onChange={(event) => setOffstreamMinutes(event.target.value)}
                 onBlur={(event) => {

@@ -10,7 +10,7 @@ export interface DurationInputProps {
 
 /** A phase length typed as minutes, M:SS or H:MM:SS; it saves only when the field is left. */
 export function DurationInput({ label, seconds, onChange }: DurationInputProps) {
-  const { language } = useI18n();
+  const { t } = useI18n();
   const storedText = formatDurationField(seconds);
   const [fieldText, setFieldText] = useState(storedText);
   const [shownStoredText, setShownStoredText] = useState(storedText);
@@ -59,12 +59,8 @@ export function DurationInput({ label, seconds, onChange }: DurationInputProps) 
         autoComplete="off"
         spellCheck={false}
         maxLength={8}
-        aria-label={
-          language === "en" ? `${label} hours, minutes, and seconds` : `${label} 時間、分、秒`
-        }
-        title={
-          language === "en" ? "Click to enter hours:minutes:seconds" : "クリックして時:分:秒を入力"
-        }
+        aria-label={t("{label} 時間、分、秒", { label })}
+        title={t("クリックして時:分:秒を入力")}
         value={fieldText}
         onFocus={(event) => event.currentTarget.select()}
         onMouseDown={(event) => {

@@ -96,12 +96,22 @@ export const defaultMessages: Readonly<Record<Language, Readonly<Messages>>> = {
   },
 };
 
+/**
+ * The default custom item's name and count unit in each language. The document stores the
+ * Japanese ones; the English are shown while they stand untouched. The unit is also the one a
+ * count item without a unit of its own is shown with.
+ */
+export const defaultCustomItemTexts: Readonly<Record<Language, { name: string; unit: string }>> = {
+  ja: { name: "筋トレ", unit: "回" },
+  en: { name: "Workout", unit: "times" },
+};
+
 /** The custom item of a new document (`visible` comes from the item it replaces, if any). */
 export const defaultCustomItem: Readonly<CustomItem> = {
   id: "workout",
-  name: "筋トレ",
+  name: defaultCustomItemTexts.ja.name,
   kind: "count",
   count: 0,
-  unit: "回",
+  unit: defaultCustomItemTexts.ja.unit,
   visible: true,
 };

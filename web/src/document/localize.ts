@@ -3,6 +3,9 @@ import { defaultMessages } from "./constants";
 import { isRecord } from "./normalizers";
 import type { Language } from "./types";
 
+/** A stored language marker as one of the two languages: anything but English reads as Japanese. */
+export const languageOf = (value: unknown): Language => (value === "en" ? "en" : "ja");
+
 /** Nobody has changed or used this copy yet (judged as it arrived, before normalisation). */
 export function isPristineDocument(document: unknown): boolean {
   if (!isRecord(document)) return false;

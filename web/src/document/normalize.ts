@@ -18,6 +18,7 @@ import {
   normalizeCompletionSound,
   normalizeMetricKinds,
 } from "./normalizers";
+import { languageOf } from "./localize";
 import { phaseDurationSeconds, remainingSeconds } from "./sessionTime";
 import type { Messages, SessionRecord, Settings, StateDocument } from "./types";
 
@@ -141,7 +142,7 @@ export function normalizeDocument(document: unknown, now: number = Date.now()): 
     autoPauseVoiceSeconds: clampVoiceSeconds(settings.autoPauseVoiceSeconds, 2),
     speechLanguage: settings.speechLanguage === "en" ? "en" : "ja",
     // The board and the editor only have Japanese and English texts.
-    language: settings.language === "en" ? "en" : "ja",
+    language: languageOf(settings.language),
     boardFont: normalizeBoardFont(settings.boardFont),
     note: clampText((settings.note as string | null | undefined) ?? "", noteMaxLength),
     showMetricSeconds: settings.showMetricSeconds ?? false,

@@ -1,4 +1,5 @@
 import { messageMaxLength, noteMaxLength } from "../config";
+import { languageOf } from "../document";
 import type { DisplayPhase } from "../document/types";
 import { stateNames } from "../session";
 import { SegmentedControl, SegmentedOption, Select, useI18n } from "../ui";
@@ -64,13 +65,11 @@ export function MessagesTab({
             }}
           >
             <option value="">{t("定型文から選ぶ…")}</option>
-            {messageTemplates[settings.language === "en" ? "en" : "ja"][previewedState].map(
-              (template) => (
-                <option key={template} value={template}>
-                  {template}
-                </option>
-              ),
-            )}
+            {messageTemplates[languageOf(settings.language)][previewedState].map((template) => (
+              <option key={template} value={template}>
+                {template}
+              </option>
+            ))}
           </Select>
           <small>{counter(message.length, messageMaxLength)}</small>
         </div>

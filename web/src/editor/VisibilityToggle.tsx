@@ -24,9 +24,8 @@ export interface VisibilityToggleProps {
 }
 
 export function VisibilityToggle({ label, visible, onToggle }: VisibilityToggleProps) {
-  const { language, t } = useI18n();
-  const action = t(visible ? "非表示にする" : "表示する");
-  const text = language === "en" ? `${action} ${label}` : `${label}を${action}`;
+  const { t } = useI18n();
+  const text = t(visible ? "{label}を非表示にする" : "{label}を表示する", { label });
   return (
     <IconButton
       label={text}

@@ -1,6 +1,7 @@
-import { streakDisplayName, streakDisplayUnit } from "../document";
+import { defaultCountUnit, streakDisplayName, streakDisplayUnit } from "../document";
 import type { CustomItem, DayMode, Language, StateDocument } from "../document/types";
-import { localDayKey } from "../session";
+import { figureWithUnit, localDayKey } from "../session";
+import { translate } from "../ui";
 
 /** Weekday picker, Monday first; 0 is Sunday. */
 export const weekdayOptions: readonly { day: number; ja: string }[] = [
@@ -12,11 +13,14 @@ export const weekdayOptions: readonly { day: number; ja: string }[] = [
   { day: 6, ja: "土" },
   { day: 0, ja: "日" },
 ];
-const englishWeekdayLetters = ["S", "M", "T", "W", "T", "F", "S"];
+/** Weekday letters by day number, 0 being Sunday. */
+const weekdayLetters: Readonly<Record<Language, readonly string[]>> = {
+  ja: ["日", "月", "火", "水", "木", "金", "土"],
+  en: ["S", "M", "T", "W", "T", "F", "S"],
+};
 
 export function weekdayLabel(day: number, language: Language): string {
-  if (language === "en") return englishWeekdayLetters[day] ?? "";
-  return weekdayOptions.find((option) => option.day === day)?.ja ?? "";
+  return weekdayLetters[language][day] ?? "";
 }
 
 /** Japanese source texts, shown through `t`. */
@@ -32,20 +36,18 @@ export const kindOptions: readonly { id: "days" | "count"; label: string }[] = [
   { id: "count", label: "回数・数量" },
 ];
 
-const defaultUnit = (language: Language) => (language === "en" ? "times" : "回");
-
 export function currentItem(items: readonly CustomItem[], selectedId: string | null) {
   return items.find((item) => item.id === selectedId) ?? items[0] ?? null;
 }
 
 /** Text of an item's option in the item select. */
 export function itemOptionText(item: CustomItem, language: Language): string {
-  const name = streakDisplayName(item, language) || (language === "en" ? "Untitled" : "名称未設定");
-  if (item.kind !== "count") return `${name} (${language === "en" ? "Day count" : "継続日数"})`;
+  const name = streakDisplayName(item, language) || translate(language, "名称未設定");
+  if (item.kind !== "count") return `${name} (${translate(language, "継続日数")})`;
   const raw = typeof item.count === "number" && Number.isFinite(item.count) ? item.count : 0;
   const count = Math.max(0, Math.floor(raw));
-  const unit = streakDisplayUnit(item, language) || defaultUnit(language);
-  return `${name} (${language === "en" ? `${count} ${unit}` : `${count}${unit}`})`;
+  const unit = streakDisplayUnit(item, language) || defaultCountUnit(language);
+  return `${name} (${figureWithUnit[language](count, unit)})`;
 }
 
 export function newItemId(
@@ -59,10 +61,10 @@ export function newItemId(
 export function newCustomItem(id: string, language: Language): CustomItem {
   return {
     id,
-    name: language === "en" ? "New item" : "新しい項目",
+    name: translate(language, "新しい項目"),
     kind: "count",
     count: 0,
-    unit: defaultUnit(language),
+    unit: defaultCountUnit(language),
     visible: true,
   };
 }
@@ -84,7 +86,7 @@ export function kindChange(
   return {
     kind: "count",
     count: item.count ?? 0,
-    unit: item.unit ? item.unit : defaultUnit(language),
+    unit: item.unit ? item.unit : defaultCountUnit(language),
   };
 }
 
@@ -113,19 +115,22 @@ export function selectionAfterDelete(items: readonly CustomItem[], deletedId: st
 
 export function deleteButtonText(name: string, language: Language): string {
   const trimmed = name.trim();
-  if (language === "en") return `Delete ${trimmed || "this item"}`;
-  return trimmed ? `${trimmed}を削除` : "この項目を削除";
+  return trimmed
+    ? translate(language, "{name}を削除", { name: trimmed })
+    : translate(language, "この項目を削除");
 }
 
 export function deleteQuestion(name: string, language: Language): string {
   const trimmed = name.trim();
-  if (language === "en") return `Delete “${trimmed || "this item"}”?`;
-  return `「${trimmed || "この項目"}」を削除しますか？`;
+  return trimmed
+    ? translate(language, "「{name}」を削除しますか？", { name: trimmed })
+    : translate(language, "「この項目」を削除しますか？");
 }
 
 export function countAriaLabel(storedName: string | undefined, language: Language): string {
-  if (language === "en") return `Current value for ${storedName || "custom item"}`;
-  return `${storedName || "カスタム項目"}の現在の数`;
+  return storedName
+    ? translate(language, "{name}の現在の数", { name: storedName })
+    : translate(language, "カスタム項目の現在の数");
 }
 
 function withCustomItems(

@@ -1,6 +1,7 @@
 import { defaultMessages, metricKindOrder } from "../document";
 import type { BoardFont, DisplayPhase, Language, Messages, MetricKind } from "../document/types";
 import { stateNames } from "../session";
+import { translate } from "../ui";
 
 export type EditorTab = "widget" | "message" | "appearance";
 
@@ -30,16 +31,14 @@ export const previewedStateOrder: readonly DisplayPhase[] = ["study", "paused", 
 
 /** The preview caption while the Messages tab shows the board in `phase`. */
 export function previewCaptionOf(phase: DisplayPhase, language: Language): string {
-  const name = stateNames[language][phase];
-  return language === "en"
-    ? `Previewing ${name} (preview only)`
-    : `${name}の表示を確認中（プレビューのみ）`;
+  return translate(language, "{name}の表示を確認中（プレビューのみ）", {
+    name: stateNames[language][phase],
+  });
 }
 
 /** The accessible name of the message field of `phase`. */
 export function messageFieldLabel(phase: DisplayPhase, language: Language): string {
-  const name = stateNames[language][phase];
-  return language === "en" ? `${name} message` : `${name}の表示文`;
+  return translate(language, "{name}の表示文", { name: stateNames[language][phase] });
 }
 
 const templatesOf = (language: Language, alternatives: Messages) =>

@@ -13,7 +13,9 @@ function translatedLiterals(folders: string[]): string[] {
     for (const name of readdirSync(join(sourceRoot, folder))) {
       if (!/\.tsx?$/.test(name) || name.includes(".test.")) continue;
       const source = readFileSync(join(sourceRoot, folder, name), "utf8");
-      for (const match of source.matchAll(/\bt\(\s*"([^"]+)"\s*\)/g)) found.push(match[1]);
+      // t("…"), t("…", values) and translate(language, "…", values).
+      const calls = /\b(?:t|translate)\(\s*(?:\w+,\s*)?"([^"]+)"\s*[,)]/g;
+      for (const match of source.matchAll(calls)) found.push(match[1]);
     }
   }
   return found;
@@ -65,8 +67,8 @@ describe("englishTexts", () => {
     }
   });
 
-  it("translates every text that the frame, the tour, the control page and the board editor pass to t", () => {
-    const literals = translatedLiterals(["shell", "tour", "control", "editor"]);
+  it("translates every text that the board, the frame, the tour, the control page and the board editor pass to t", () => {
+    const literals = translatedLiterals(["board", "shell", "tour", "control", "editor"]);
     expect(literals.length).toBeGreaterThan(20);
     const missing = literals.filter((text) => !Object.hasOwn(englishTexts, text));
     expect(missing).toEqual([]);

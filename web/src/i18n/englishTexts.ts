@@ -1,6 +1,11 @@
-// Japanese source texts of the control window, the board editor and the guided tour, with
-// the English shown in place of each while the UI language is English.
+// Japanese source texts of the board, the control window, the board editor and the guided tour,
+// with the English shown in place of each while the language is English (the board's language on
+// the board, the UI language elsewhere). A `{name}` place is filled in by `translate`.
 export const englishTexts: Readonly<Record<string, string>> = {
+  // Board
+  配信外学習: "Off-stream study",
+  視聴者向け表示: "Viewer display",
+
   // App shell and OBS set-up dialog
   ホームへ戻る: "Back to timer",
   ベータ: "Beta",
@@ -40,6 +45,11 @@ export const englishTexts: Readonly<Record<string, string>> = {
     "Update the OBS width and height after changing the layout or visible items.",
   日本語: "Japanese",
   // Control page
+  "本日追加済み {time}": "Added today: {time}",
+  配信外学習の時間: "Off-stream study hours",
+  配信外学習の分: "Off-stream study minutes",
+  "{label} 時間、分、秒": "{label} hours, minutes, and seconds",
+  "クリックして時:分:秒を入力": "Click to enter hours:minutes:seconds",
   学習タイマー: "Study timer",
   "学習・休憩・一時停止を切り替え、学習時間を記録します":
     "Switch between study, break, and pause while tracking your study time.",
@@ -76,6 +86,8 @@ export const englishTexts: Readonly<Record<string, string>> = {
   選択した音を確認: "Preview selected sound",
   音を確認: "Preview sound",
   // Board editor page
+  "{name}の表示を確認中（プレビューのみ）": "Previewing {name} (preview only)",
+  "{name}の表示文": "{name} message",
   視聴者に表示する内容と見た目を調整します: "Choose what viewers see and how it looks.",
   プレビューを閉じる: "Hide preview",
   プレビューを表示: "Show preview",
@@ -150,10 +162,17 @@ export const englishTexts: Readonly<Record<string, string>> = {
   "回・冊・本": "times, books, pages",
   キャンセル: "Cancel",
   削除: "Delete",
+  "{name}を削除": "Delete {name}",
+  この項目を削除: "Delete this item",
+  "「{name}」を削除しますか？": "Delete “{name}”?",
+  "「この項目」を削除しますか？": "Delete “this item”?",
+  "{name}の現在の数": "Current value for {name}",
+  カスタム項目の現在の数: "Current value for custom item",
   // Visibility toggle of the board editor
-  非表示にする: "hide",
-  表示する: "show",
+  "{label}を非表示にする": "hide {label}",
+  "{label}を表示する": "show {label}",
   // Guided tour
+  "{total}件中{shown}件目": "Step {shown} of {total}",
   学習と休憩を切り替える: "Switch between study and break",
   "配信中の操作はここだけで完結します。学習時間は、学習中だけ自動で記録されます。":
     "Use these controls during the stream. Study time is recorded only while the study timer is running.",

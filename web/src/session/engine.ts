@@ -1,3 +1,4 @@
+import { languageOf } from "../document/localize";
 import { isPaused, secondsOf } from "../document/sessionTime";
 import type { DisplayPhase, Language, SessionRecord } from "../document/types";
 import { localDayKey } from "./calendar";
@@ -10,9 +11,9 @@ export function displayPhase(session: SessionRecord): DisplayPhase {
 }
 
 export function statusText(session: SessionRecord, language: Language | string): string {
-  const labels = language === "en" ? statusLabels.en : statusLabels.ja;
+  const labels = statusLabels[languageOf(language)];
   if (session.intervalCompleted === true) {
-    const finished = language === "en" ? finishedLabels.en : finishedLabels.ja;
+    const finished = finishedLabels[languageOf(language)];
     return session.phase === "study" ? finished.study : finished.break;
   }
   if (isPaused(session)) return session.phase === "study" ? labels.study : labels.break;

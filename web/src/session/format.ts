@@ -1,3 +1,6 @@
+import { languageOf } from "../document/localize";
+import { hoursMinutesWords } from "./labels";
+
 const two = (value: number) => String(value).padStart(2, "0");
 
 function splitSeconds(seconds: number) {
@@ -14,6 +17,6 @@ export function formatClock(seconds: number): string {
 /** "1h 30m" / "45m" in English, "1時間30分" / "45分" otherwise. */
 export function formatHoursMinutes(seconds: number, language: string): string {
   const { h, m } = splitSeconds(seconds);
-  if (language === "en") return h > 0 ? `${h}h ${m}m` : `${m}m`;
-  return h > 0 ? `${h}時間${m}分` : `${m}分`;
+  const words = hoursMinutesWords[languageOf(language)];
+  return h > 0 ? `${h}${words.hours}${m}${words.minutes}` : `${m}${words.minutes}`;
 }

@@ -78,3 +78,17 @@ export const metricLabels: Readonly<Record<Language, Readonly<Record<MetricKind,
     streaks: "Streak",
   },
 };
+
+/** The words of a length in hours and minutes: "1時間30分", "1h 30m". */
+export const hoursMinutesWords: Readonly<Record<Language, { hours: string; minutes: string }>> = {
+  ja: { hours: "時間", minutes: "分" },
+  en: { hours: "h ", minutes: "m" },
+};
+
+/** A figure and its unit as each language writes them: "12回" and "3日", "12 times" and "3 days". */
+export const figureWithUnit: Readonly<
+  Record<Language, (figure: string | number, unit: string) => string>
+> = {
+  ja: (figure, unit) => `${figure}${unit}`,
+  en: (figure, unit) => `${figure} ${unit}`,
+};

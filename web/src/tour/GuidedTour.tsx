@@ -27,7 +27,7 @@ function rectOf(element: Element): TourRect {
 }
 
 export function GuidedTour({ page, onClose }: GuidedTourProps) {
-  const { language, t } = useI18n();
+  const { t } = useI18n();
   const steps = page === "editor" ? editorTourSteps : controlTourSteps;
   const [stepIndex, setStepIndex] = useState(0);
   const [rect, setRect] = useState<TourRect | null>(null);
@@ -148,8 +148,7 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
   };
   const card = placeTourCard(rect, window.innerWidth, window.innerHeight);
   const shown = stepIndex + 1;
-  const progressLabel =
-    language === "en" ? `Step ${shown} of ${steps.length}` : `${steps.length}件中${shown}件目`;
+  const progressLabel = t("{total}件中{shown}件目", { total: steps.length, shown });
 
   return (
     <div

@@ -33,6 +33,19 @@ describe("translate", () => {
   ] as const)("(%s, %s) gives %j", (language, key, shown) => {
     expect(translate(language, key)).toBe(shown);
   });
+
+  it.each([
+    // Each language puts the values where its own text has them.
+    ["en", "{name}を削除", { name: "Reading" }, "Delete Reading"],
+    ["ja", "{name}を削除", { name: "読書" }, "読書を削除"],
+    ["en", "{total}件中{shown}件目", { total: 5, shown: 2 }, "Step 2 of 5"],
+    ["ja", "{total}件中{shown}件目", { total: 5, shown: 2 }, "5件中2件目"],
+    // A value is put in as it is, never read as a place of its own; a place without a value stays.
+    ["en", "{name}を削除", { name: "{name}" }, "Delete {name}"],
+    ["ja", "{name}を削除", {}, "{name}を削除"],
+  ] as const)("(%s, %s) with %j gives %j", (language, key, values, shown) => {
+    expect(translate(language, key, values)).toBe(shown);
+  });
 });
 
 function Probe({ seen }: { seen: (value: I18nValue) => void }) {

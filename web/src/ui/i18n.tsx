@@ -4,7 +4,9 @@ import { detectInterfaceLanguage } from "../document";
 import type { Language } from "../document/types";
 import { englishTexts } from "../i18n/englishTexts";
 
-export type Translate = (text: string) => string;
+/** Figures and names put into a text's `{name}` places. */
+export type TextValues = Readonly<Record<string, string | number>>;
+export type Translate = (text: string, values?: TextValues) => string;
 
 export interface I18nValue {
   language: Language;
@@ -12,10 +14,16 @@ export interface I18nValue {
   t: Translate;
 }
 
-/** A Japanese source text in the given UI language; texts without an entry stay as written. */
-export function translate(language: Language, key: string): string {
-  if (language !== "en") return key;
-  return Object.hasOwn(englishTexts, key) ? englishTexts[key] : key;
+/**
+ * A Japanese source text in the given language, its `{name}` places filled from `values`; texts
+ * without an entry stay as written.
+ */
+export function translate(language: Language, key: string, values?: TextValues): string {
+  const text = language === "en" && Object.hasOwn(englishTexts, key) ? englishTexts[key] : key;
+  if (!values) return text;
+  return text.replace(/\{(\w+)\}/g, (place, name: string) =>
+    Object.hasOwn(values, name) ? String(values[name]) : place,
+  );
 }
 
 export const I18nContext = createContext<I18nValue | null>(null);
@@ -33,7 +41,7 @@ export function I18nProvider({ children }: { children?: ReactNode }) {
   }, [language]);
 
   const value = useMemo<I18nValue>(
-    () => ({ language, setLanguage, t: (text) => translate(language, text) }),
+    () => ({ language, setLanguage, t: (text, values) => translate(language, text, values) }),
     [language],
   );
   return <I18nContext.Provider value={value}>{children}</I18nContext.Provider>;
