@@ -1,6 +1,7 @@
 import { useRef, useState, type KeyboardEvent } from "react";
 import { useI18n } from "../ui";
 import { formatDurationField, parseDurationField, sanitizeDurationText } from "./durationField";
+import "./durationInput.css";
 
 export interface DurationInputProps {
   label: string;
