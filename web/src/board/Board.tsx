@@ -29,7 +29,7 @@ import {
   statusText,
   streakDayCount,
 } from "../session";
-import { translate } from "../ui";
+import { translate } from "../ui/i18n";
 import { hexToRgba } from "./colors";
 import "./board.css";
 
