@@ -10,6 +10,7 @@ work=$(mktemp -d /tmp/quenlark-second-start.XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  x_session_stop 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -28,17 +29,8 @@ wait_for() {
   done
 }
 
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-pids+=($!)
-wait_for 20 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
-dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$work/bus" 2>/dev/null &
-pids+=($!)
-wait_for 10 grep -q unix: "$work/bus" || fail "no session bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus") NO_AT_BRIDGE=1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-wait_for 20 sh -c 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
+source host/tests/shell/x_session.sh
+x_session_start "$work/x" bus || fail "no X session"
 
 # Brings the build up to date first, so that the timed runs find nothing to do.
 make --no-print-directory web >/dev/null || fail "the page does not build"

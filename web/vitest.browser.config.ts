@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 
-// Browser tests drive Debian's chromium against the real host; they share one port, so one file at a time.
+// Browser tests drive Debian's chromium against the real host on its one port, so one file at a
+// time here; CTest runs each file by itself in a network of its own, side by side.
 export default defineConfig({
   test: {
     include: ["tests/browser/**/*.test.ts"],

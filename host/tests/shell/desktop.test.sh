@@ -24,6 +24,7 @@ failed=0
 
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  x_session_stop
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -32,19 +33,9 @@ trap cleanup EXIT
 source "$(dirname "$0")/../support/desktop_case.sh"
 
 # --- display, window manager, session bus -------------------------------------------------------
+source "$(dirname "$0")/x_session.sh"
 start_session() {
-  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-  pids+=($!)
-  wait_for 20 "Xvfb to report its display" grep -q '[0-9]' "$work/display"
-  export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
-  dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$work/bus" 2>"$work/dbus.err" &
-  pids+=($!)
-  wait_for 10 "the session bus" grep -q unix: "$work/bus"
-  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-  export NO_AT_BRIDGE=1
-  openbox >/dev/null 2>"$work/openbox.err" &
-  pids+=($!)
-  wait_for 20 "openbox to manage the screen" sh -c 'wmctrl -m >/dev/null 2>&1'
+  x_session_start "$work/x" bus 2>"$work/x-session.err" || fail "$(cat "$work/x-session.err")"
 }
 
 profile_count=0

@@ -3,7 +3,7 @@
 //
 // Link `quenlark_test_support` and define QUENLARK_SERVER_BIN on the test target, e.g.
 //   target_compile_definitions(t PRIVATE QUENLARK_SERVER_BIN="$<TARGET_FILE:quenlark-server>")
-// and give every test that starts a host RESOURCE_LOCK ${QUENLARK_PORT_LOCK}.
+// and link `quenlark_own_network` so the program's hosts bind the port in a network of its own.
 //
 //   quenlark::test::HostProcess host;                 // temporary HOME and XDG folders
 //   write_file(host.data_folder() / "state.json", "[]");  // optional seeding before start()
@@ -77,14 +77,16 @@ class HostProcess {
 
   // Spawns the host and waits until the port accepts connections. Fails (with the host's stderr)
   // when the host exits first or the timeout passes.
-  ::testing::AssertionResult start(std::chrono::milliseconds timeout = 10s);
+  // The bound is generous: a host starved of its core (the Windows one under Wine most of all)
+  // takes seconds, and one that never listens is caught all the same.
+  ::testing::AssertionResult start(std::chrono::milliseconds timeout = 30s);
   // Spawns without waiting for the port (for hosts that are expected to fail).
   ::testing::AssertionResult spawn();
   // Waits for the host to exit on its own; the wait status is then in exit_code()/term_signal().
   bool wait_exit(std::chrono::milliseconds timeout = 10s);
   // SIGKILL and reap. Does nothing when not running.
   void kill();
-  ::testing::AssertionResult restart(std::chrono::milliseconds timeout = 10s);
+  ::testing::AssertionResult restart(std::chrono::milliseconds timeout = 30s);
 
   bool running();
   pid_t pid() const { return pid_; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Drives the Windows programs under Wine on the session's X display (wine-session.sh start), each
-# case with its own roaming application data folder.
+# Drives the Windows programs under Wine on the test's own X display, prefix and wineserver
+# (run through wine-test.sh --display), each case with its own roaming application data folder.
 #
 #   windows-desktop.test.sh CASE
 #   CASE: clipboard | first-start | saved-sizes | high-dpi | port-taken | legacy-copy |
@@ -15,7 +15,8 @@ set -uo pipefail
 case_name=${1:?usage: windows-desktop.test.sh CASE}
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/wine-env.sh"
-: "${DISPLAY:?no session display: wine-session.sh start runs first}"
+: "${DISPLAY:?no display: run through wine-test.sh --display}"
+: "${QUENLARK_WINE_TEST_DIR:?run through wine-test.sh --display}"
 : "${QUENLARK_WINDOWS_DESKTOP:?}" "${QUENLARK_WINDOWS_HOST:?}" "${QUENLARK_TEST_PATH:?}"
 : "${HOLD_PORT_BIN:?}"
 
@@ -23,7 +24,7 @@ work=$(mktemp -d /tmp/quenlark-windows-test.XXXXXX)
 appdata="$work/appdata"
 data="$appdata/app.quenlark.desktop"
 former="$appdata/app.marrowquint.desktop"
-browser_log="$QUENLARK_WINE_ROOT/session/browser.log"
+browser_log="$QUENLARK_WINE_TEST_DIR/browser.log"
 mkdir -p "$appdata"
 pids=()
 app_pid=""

@@ -1,0 +1,95 @@
+# Sourced by the scripts that drive windows: an X display (Xvfb) with openbox managing it, and a
+# session bus when asked for.
+#
+#   source x_session.sh
+#   x_session_start FOLDER [bus]   # logs and the display number go into FOLDER; exports DISPLAY
+#                                  # (and DBUS_SESSION_BUS_ADDRESS); returns 1 with a message
+#   x_session_stop                 # ends what x_session_start started
+#
+# Every wait watches for the thing itself (the display answering, the window manager reporting
+# itself) within one generous bound, X_SESSION_SECONDS (default 90), so a starved machine is only
+# slower. Xvfb servers started together can pick the same free display number: the loser ends
+# without reporting one, and it is started again.
+
+x_session_pids=()
+
+x_session_now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# x_session_until DEADLINE_MS COMMAND...: polls COMMAND until it succeeds or the deadline passes.
+x_session_until() {
+  local deadline=$1
+  shift
+  until "$@"; do
+    [ "$(x_session_now_ms)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+x_session_display_reported() {
+  grep -q '[0-9]' "$1" 2>/dev/null || { kill -0 "$2" 2>/dev/null || return 2; return 1; }
+}
+
+x_session_start() {
+  local folder=$1 want_bus=${2:-}
+  local deadline=$(($(x_session_now_ms) + ${X_SESSION_SECONDS:-90} * 1000))
+  local attempt xvfb_pid status
+  mkdir -p "$folder"
+  for attempt in 1 2 3 4 5; do
+    : >"$folder/display"
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$folder/display" \
+      </dev/null >/dev/null 2>"$folder/xvfb.err" &
+    xvfb_pid=$!
+    while true; do
+      x_session_display_reported "$folder/display" "$xvfb_pid"
+      status=$?
+      [ "$status" -eq 1 ] || break
+      [ "$(x_session_now_ms)" -lt "$deadline" ] || break
+      sleep 0.05
+    done
+    [ "$status" -eq 0 ] && break
+    if [ "$status" -eq 1 ]; then
+      kill -9 "$xvfb_pid" 2>/dev/null
+      wait "$xvfb_pid" 2>/dev/null
+      echo "Xvfb reported no display within ${X_SESSION_SECONDS:-90}s" >&2
+      return 1
+    fi
+    # It ended without a display (a number lost to another server): start it again.
+    wait "$xvfb_pid" 2>/dev/null
+  done
+  [ "$status" -eq 0 ] || {
+    echo "Xvfb ended without a display $attempt times: $(tail -n 3 "$folder/xvfb.err")" >&2
+    return 1
+  }
+  x_session_pids+=("$xvfb_pid")
+  export DISPLAY=":$(tr -dc 0-9 <"$folder/display")"
+  x_session_until "$deadline" sh -c 'xdpyinfo >/dev/null 2>&1' ||
+    { echo "the display $DISPLAY did not answer" >&2; return 1; }
+
+  if [ "$want_bus" = bus ]; then
+    dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$folder/bus" \
+      </dev/null >/dev/null 2>"$folder/dbus.err" &
+    x_session_pids+=($!)
+    x_session_until "$deadline" grep -q unix: "$folder/bus" ||
+      { echo "the session bus did not start" >&2; return 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus")
+    export DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE=1
+  fi
+
+  openbox </dev/null >/dev/null 2>"$folder/openbox.err" &
+  local openbox_pid=$!
+  x_session_pids+=("$openbox_pid")
+  openbox_manages() {
+    wmctrl -m >/dev/null 2>&1 && return 0
+    kill -0 "$openbox_pid" 2>/dev/null || return 0  # ended: reported below
+    return 1
+  }
+  x_session_until "$deadline" openbox_manages && kill -0 "$openbox_pid" 2>/dev/null ||
+    { echo "openbox did not manage $DISPLAY: $(tail -n 3 "$folder/openbox.err")" >&2; return 1; }
+}
+
+x_session_stop() {
+  local pid
+  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${x_session_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  x_session_pids=()
+}
