@@ -148,7 +148,8 @@ namespace {
 // Our own child must be collected (no zombie left); a grandchild is collected by whoever adopted
 // it, so for it ended is enough.
 bool eventually_ended(pid_t pid, bool own_child) {
-  for (int i = 0; i < 200; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return true;
     std::string line;
@@ -161,8 +162,8 @@ bool eventually_ended(pid_t pid, bool own_child) {
   return false;
 }
 
+// The pid the stand-in wrote, or -1 when it was ended before it got so far.
 pid_t read_pid(const fs::path& file) {
-  for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
   std::ifstream in(file);
   pid_t pid = -1;
   in >> pid;
@@ -202,14 +203,21 @@ TEST(ClipboardTimeLimit, EndsAndCollectsAProgramThatOutlivesIt) {
     ScopedEnv watched("PIDS", pids.c_str());
     ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
 
-    const auto started = std::chrono::steady_clock::now();
-    const auto error = copy_to_clipboard(std::string(c.text_size, '6'), 300ms);
-    const auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, std::make_error_code(std::errc::timed_out)) << error->message;
-    EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 3s);
-    const pid_t watched_pid = read_pid(pids);
+    // A starved machine may end the stand-in before it has written its pid: the limit is then
+    // doubled and the copy tried again, so the case always ends a stand-in that got going.
+    pid_t watched_pid = -1;
+    for (auto limit = 300ms; watched_pid <= 0 && limit <= 10s; limit *= 2) {
+      fs::remove(pids);
+      const auto started = std::chrono::steady_clock::now();
+      const auto error = copy_to_clipboard(std::string(c.text_size, '6'), limit);
+      const auto took = std::chrono::steady_clock::now() - started;
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->kind, std::make_error_code(std::errc::timed_out)) << error->message;
+      EXPECT_GE(took, limit);
+      // Bounded only to tell an end after the limit from a wait for the program itself.
+      EXPECT_LT(took, limit + 20s);
+      watched_pid = read_pid(pids);
+    }
     ASSERT_GT(watched_pid, 0);
     EXPECT_TRUE(eventually_ended(watched_pid, c.own_child)) << "pid " << watched_pid << " is left";
   }

@@ -140,7 +140,10 @@ TEST(CopyRoutes, ASlowOrStuckClipboardProgramHoldsUpNoOtherRequest) {
     const fs::path bin =
         fs::temp_directory_path() / ("quenlark-slow-clipboard-" + std::to_string(getpid()));
     fs::create_directories(bin);
-    qt::write_file(bin / "xclip", std::string("#!/bin/sh\ncat >/dev/null\n") + c.program + "\n");
+    // It marks when it has read its input, so the test knows the copy is under way.
+    const fs::path running = bin / "running";
+    qt::write_file(bin / "xclip",
+                   "#!/bin/sh\ncat >/dev/null\n: >'" + running.string() + "'\n" + c.program + "\n");
     fs::permissions(bin / "xclip", fs::perms::owner_all);
     qt::HostProcess host;
     host.set_env("PATH", bin.string() + ":" + (getenv("PATH") ? getenv("PATH") : ""));
@@ -156,7 +159,10 @@ TEST(CopyRoutes, ASlowOrStuckClipboardProgramHoldsUpNoOtherRequest) {
     ASSERT_TRUE(copier.send_raw(
         "POST /api/copy-obs-url HTTP/1.1\r\nHost: 127.0.0.1:47831\r\nContent-Length: 0\r\n\r\n"
         "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:47831\r\n\r\n"));
-    std::this_thread::sleep_for(300ms);  // the stand-in is running by now
+    const auto marked_by = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(running) && std::chrono::steady_clock::now() < marked_by)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(fs::exists(running)) << "the host never started the clipboard program";
 
     const auto started = std::chrono::steady_clock::now();
     const auto state = qt::http_request("GET", "/api/state");

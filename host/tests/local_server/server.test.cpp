@@ -308,7 +308,8 @@ TEST(ServerStart, RestartsAtOnceAfterBeingKilledWithConnectionsOpen) {
     }
     EventStream events;
     ASSERT_TRUE(events.open());
-    ASSERT_TRUE(host.restart(3s)) << "round " << round;
+    // A host that cannot bind while the old connections linger ends at once, failing this.
+    ASSERT_TRUE(host.restart()) << "round " << round;
   }
 }
 

@@ -302,15 +302,21 @@ TEST_F(StateApi, ClosedStreamsAreDroppedAtOnce) {
     ASSERT_TRUE(events.open());
     ASSERT_TRUE(events.next_event());
   }
-  // Every one of those connections is gone from the host without a write to notice it.
-  std::this_thread::sleep_for(200ms);
-  int open = 0;
-  for (const auto& fd :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(host.pid()) + "/fd")) {
-    std::error_code ec;
-    if (std::filesystem::read_symlink(fd.path(), ec).string().rfind("socket:", 0) == 0) ++open;
-  }
-  EXPECT_EQ(open, 1) << "only the listener should remain";
+  // Every one of those connections goes from the host without a write to notice it (the host
+  // writes nothing to them from here on, so a host that waits for a write keeps them for good).
+  const auto open_sockets = [&] {
+    int open = 0;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(host.pid()) + "/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(fd.path(), ec).string().rfind("socket:", 0) == 0) ++open;
+    }
+    return open;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (open_sockets() != 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(open_sockets(), 1) << "only the listener should remain";
 }
 
 }  // namespace

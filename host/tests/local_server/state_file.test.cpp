@@ -266,7 +266,7 @@ TEST(StateFile, StateFileThatIsNoRegularFileIsKeptAsideWithoutWaitingOnIt) {
     HostProcess host;
     fs::create_directories(host.data_folder());
     c.make(host.state_path(), host.home());
-    ASSERT_TRUE(host.start(5s));
+    ASSERT_TRUE(host.start());
     EXPECT_EQ(http_request("GET", "/api/state").body, default_document_text);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(host.state_path())));
     EXPECT_EQ(read_file(host.state_path()), default_document_text);

@@ -46,11 +46,12 @@ export async function startHost(prepare?: (dataFolder: string) => void): Promise
     stdio: ["ignore", "inherit", "inherit"],
   });
   const exited = new Promise<void>((done) => child.once("exit", () => done()));
-  const deadline = Date.now() + 10_000;
+  // Generous: a host starved of its core takes seconds, and one that never listens fails all the same.
+  const deadline = Date.now() + 30_000;
   while (!(await portOpen())) {
     if (child.exitCode !== null)
       throw new Error(`host exited with ${child.exitCode} before listening`);
-    if (Date.now() > deadline) throw new Error("host did not listen on 47831 within 10 s");
+    if (Date.now() > deadline) throw new Error("host did not listen on 47831 within 30 s");
     await new Promise((r) => setTimeout(r, 50));
   }
   return {
