@@ -29,11 +29,14 @@ deps-bench:
 web: deps
 	@$(MAKE) --no-print-directory dist/index.html
 
-# The page is built again only when its sources, packages or configuration changed (a folder's time
-# changes when a file in it comes or goes); an untouched dist/ also keeps the host from re-embedding.
-page_inputs := $(shell find web/src web/tests \( -type f -o -type d \)) \
-  $(wildcard web/index.html web/package.json web/package-lock.json web/*.config.* \
-    web/tsconfig*.json web/node_modules/.quenlark-lock-sha)
+# The page is built again only when what goes into dist/ changed: its sources, packages or
+# configuration (a folder's time changes when a file in it comes or goes). Tests and their
+# configuration are left out, so an untouched dist/ keeps the host from re-embedding and relinking;
+# the tests' types are checked by the test web_typecheck.
+page_inputs := $(shell find web/src -path web/src/testing -prune -o \
+    \( -type d -o -type f ! -name '*.test.*' \) -print) \
+  $(filter-out web/vitest.%,$(wildcard web/index.html web/package.json web/package-lock.json \
+    web/*.config.* web/tsconfig*.json web/node_modules/.quenlark-lock-sha))
 
 dist/index.html: $(page_inputs)
 	cd web && npm run --silent build || { rm -f ../dist/index.html; exit 1; }
