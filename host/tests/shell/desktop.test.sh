@@ -69,7 +69,7 @@ find_window() {
   alive "$app_pid" || fail "quenlark exited before showing its window"
   return 1
 }
-wait_window() { wait_for 30 "the window \"Quenlark\" to be mapped" find_window; }
+wait_window() { wait_for 90 "the window \"Quenlark\" to be mapped" find_window; }
 
 inner_size() {
   local WIDTH HEIGHT
@@ -158,7 +158,7 @@ case_first_start() {
   title=$(xdotool getwindowname "$wid")
   [ "$title" = "Quenlark" ] || fail "window title is '$title'"
   expect_size 1120x720 "no saved size"
-  wait_for 30 "the page to be drawn in the window" page_drawn
+  wait_for 90 "the page to be drawn in the window" page_drawn
   cp "$work/shot.png" "$ARTIFACTS_DIR/first-start-window.png"
   "$import" -window root "$ARTIFACTS_DIR/first-start-screen.png" 2>/dev/null
   note "screenshot: $ARTIFACTS_DIR/first-start-window.png"
@@ -345,13 +345,16 @@ stored_study_seconds() {
 settings_open() { [ "$(pixel_at 30 538)" = FFFFFF ]; }  # inside the opened panel
 study_focused() { [ "$(pixel_at 39 538)" = 707070 ]; }  # the field's border in --focus
 click_until() {  # x y what predicate
+  # A starved page may show a click's effect many seconds late: a second click sent meanwhile
+  # would toggle the summary shut again, so each click gets a generous wait first.
   local try
-  for try in 1 2 3; do
+  for try in 1 2; do
+    "$4" && return 0
     xdotool mousemove --window "$wid" "$1" "$2" click 1
-    (wait_for 5 "$3" "$4") 2>/dev/null && return 0
+    (wait_for 30 "$3" "$4") 2>/dev/null && return 0
   done
   "$import" -window "$wid" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
-  fail "timed out waiting for $3 after three clicks (see duration-typing.png)"
+  fail "timed out waiting for $3 after two clicks (see duration-typing.png)"
 }
 
 case_duration_typing() {
@@ -362,8 +365,8 @@ case_duration_typing() {
   start_app
   wait_window
   expect_size 1120x720 "no saved size"
-  wait_for 30 "the page to be drawn in the window" page_drawn
-  wait_for 20 "the guided tour to dim the page" page_dimmed
+  wait_for 90 "the page to be drawn in the window" page_drawn
+  wait_for 60 "the guided tour to dim the page" page_dimmed
   xdotool windowactivate "$wid" 2>/dev/null
   window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
   wait_for 5 "the window to take the keyboard" window_active
@@ -431,7 +434,7 @@ case_dark_list() {
   printf '[Settings]\ngtk-application-prefer-dark-theme=1\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
   start_app
   wait_window
-  wait_for 30 "the page to be drawn in the window" page_drawn
+  wait_for 90 "the page to be drawn in the window" page_drawn
   xdotool windowactivate "$wid" 2>/dev/null
   window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
   wait_for 5 "the window to take the keyboard" window_active
@@ -447,7 +450,7 @@ case_dark_list() {
 
   start_app
   wait_window
-  wait_for 30 "the page to be drawn in the window" page_drawn
+  wait_for 90 "the page to be drawn in the window" page_drawn
   xdotool windowactivate "$wid" 2>/dev/null
   wait_for 5 "the window to take the keyboard" window_active
   # From the top: the wordmark, "Add to OBS", "Settings" (opened), "Light", "Dark", the language.

@@ -33,9 +33,7 @@ app_paths='HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths'
 machine_app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
 
 # register_browser ROOT NAME PATH: an App Paths entry, as a browser's installer leaves it.
-registered=()
 register_browser() {
-  registered+=("$1\\$2")
   wine reg add "$1\\$2" /ve /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1 ||
     fail "cannot register $2"
 }
@@ -43,12 +41,7 @@ register_browser() {
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   wait 2>/dev/null
-  # Later cases find no browser unless they register one.
-  for key in "${registered[@]}"; do
-    wine reg delete "$key" /f </dev/null >/dev/null 2>&1
-  done
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
-    </dev/null >/dev/null 2>&1
+  # What the case registered stays in its own copy of the prefix, which wine-test.sh discards.
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -101,10 +94,12 @@ browser_opened() { [ "$(grep -c -x "$1" "$browser_log" 2>/dev/null)" -ge "$2" ];
 # Launches quenlark.exe, waits for its window and its server; the window id in window.
 open_app() {
   wait_for 10 "the port to be free" port_free
+  note "starting quenlark.exe"
   start app "$QUENLARK_WINDOWS_DESKTOP"
   wait_for 60 "the main window" has_main_window
   window=$(main_window)
   wait_for 20 "the server" port_answers
+  note "window $window shown, server answers"
 }
 
 # The stand-in browser's app window, once shown.

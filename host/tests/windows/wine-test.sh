@@ -35,9 +35,20 @@ export QUENLARK_WINE_PREFIX="$work/prefix" QUENLARK_WINE_HOME="$work/home"
 export QUENLARK_WINE_TEST_DIR="$work"
 source "$scripts/wine-env.sh"
 
+# Each Wine step is bounded, so a Wine that hangs fails the test with the step's name instead of
+# running into the test's own time-out with nothing said.
+bounded() {
+  local seconds=$1 what=$2
+  shift 2
+  timeout -k 5 "$seconds" "$@" </dev/null >/dev/null 2>&1
+  local status=$?
+  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || echo "wine-test: $what took over ${seconds}s" >&2
+  return "$status"
+}
+
 stop_all() {
-  wineserver -k </dev/null >/dev/null 2>&1
-  wineserver -w </dev/null >/dev/null 2>&1
+  bounded 60 "ending the wineserver" wineserver -k
+  bounded 60 "waiting for the wineserver to end" wineserver -w
   [ "$with_display" = no ] || x_session_stop
 }
 trap stop_all EXIT
@@ -51,7 +62,8 @@ setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
 # opened from $QUENLARK_WINE_TEST_DIR/browser.log.
 printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/browser.log"\n' "$work" >"$work/test-browser"
 chmod +x "$work/test-browser"
-wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/test-browser" /f \
-  </dev/null >/dev/null 2>&1 || { echo "the Wine prefix does not start" >&2; exit 1; }
+bounded 120 "the first Wine program" \
+  wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/test-browser" /f ||
+  { echo "the Wine prefix does not start" >&2; exit 1; }
 
 QUENLARK_TEST_OWN_NETWORK=inherited "$@"
