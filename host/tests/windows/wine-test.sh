@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # wine-test.sh [--display] COMMAND [ARGS...]
-# Runs one Windows test in a network and mount namespace of its own: its own copy of the session's
-# prefix (an overlay, so nothing it writes reaches the shared one), its own wineserver (which makes
+# Runs one Windows test in a network, mount and process namespace of its own: its own copy of the
+# session's prefix (an overlay, so nothing it writes reaches the shared one), its own wineserver (which makes
 # the Windows programs' sockets, so it must share the test's network), and with --display its own
 # X display with openbox. Tests of this kind then run side by side, each with port 47831 to itself.
 set -uo pipefail
@@ -11,7 +11,9 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" != --inside ]; then
   work=$(mktemp -d /tmp/quenlark-wine-test.XXXXXX)
-  unshare -m -n bash "$0" --inside "$work" "$@"
+  # A process namespace too: when the test ends, or is ended by a time-out, its wineserver and
+  # display end with it instead of lingering.
+  unshare -m -n -p -f --mount-proc --kill-child bash "$0" --inside "$work" "$@"
   status=$?
   rm -rf "$work"
   exit "$status"
