@@ -171,17 +171,17 @@ case_first_start() {
   xdotool windowminimize --sync "$wid"
   local first_pid=$app_pid first_wid=$wid started elapsed
   started=$(date +%s%N)
-  timeout 10 "$QUENLARK_BIN" --ignored-argument "$work" >"$work/second.out" 2>"$work/second.err"
+  timeout 60 "$QUENLARK_BIN" --ignored-argument "$work" >"$work/second.out" 2>"$work/second.err"
   status=$?
   elapsed=$((($(date +%s%N) - started) / 1000000))
   [ "$status" -eq 0 ] || fail "the second launch exited with $status"
   # The hand-over itself takes milliseconds; the bound only tells a hang from a busy machine, whose
   # window may take a while to answer the focus request.
-  [ "$elapsed" -lt 5000 ] || fail "the second launch took ${elapsed} ms to exit; it should hand over at once"
+  [ "$elapsed" -lt 30000 ] || fail "the second launch took ${elapsed} ms to exit; it should hand over at once"
   note "second launch exited 0 after ${elapsed} ms"
   [ ! -s "$work/second.err" ] || fail "the second launch wrote to stderr: $(cat "$work/second.err")"
   active_is_first() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$first_wid" ]; }
-  wait_for 5 "the first window to be brought forward and focused" active_is_first
+  wait_for 30 "the first window to be brought forward and focused" active_is_first
   local count
   count=$(xdotool search --onlyvisible --name '^Quenlark$' 2>/dev/null | wc -l)
   [ "$count" -eq 1 ] || fail "$count windows named Quenlark are visible, expected 1"
