@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Drives the Windows programs under Wine on the test's own X display, prefix and wineserver
-# (run through wine-test.sh --display), each case with its own roaming application data folder.
+# Drives the Windows programs under Wine on the session's X display (wine-session.sh start), each
+# case with its own roaming application data folder.
 #
 #   windows-desktop.test.sh CASE
 #   CASE: clipboard | first-start | saved-sizes | high-dpi | port-taken | legacy-copy |
@@ -15,8 +15,7 @@ set -uo pipefail
 case_name=${1:?usage: windows-desktop.test.sh CASE}
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/wine-env.sh"
-: "${DISPLAY:?no display: run through wine-test.sh --display}"
-: "${QUENLARK_WINE_TEST_DIR:?run through wine-test.sh --display}"
+: "${DISPLAY:?no session display: wine-session.sh start runs first}"
 : "${QUENLARK_WINDOWS_DESKTOP:?}" "${QUENLARK_WINDOWS_HOST:?}" "${QUENLARK_TEST_PATH:?}"
 : "${HOLD_PORT_BIN:?}"
 
@@ -24,7 +23,7 @@ work=$(mktemp -d /tmp/quenlark-windows-test.XXXXXX)
 appdata="$work/appdata"
 data="$appdata/app.quenlark.desktop"
 former="$appdata/app.marrowquint.desktop"
-browser_log="$QUENLARK_WINE_TEST_DIR/browser.log"
+browser_log="$QUENLARK_WINE_ROOT/session/browser.log"
 mkdir -p "$appdata"
 pids=()
 app_pid=""
@@ -33,7 +32,9 @@ app_paths='HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths'
 machine_app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
 
 # register_browser ROOT NAME PATH: an App Paths entry, as a browser's installer leaves it.
+registered=()
 register_browser() {
+  registered+=("$1\\$2")
   wine reg add "$1\\$2" /ve /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1 ||
     fail "cannot register $2"
 }
@@ -41,7 +42,12 @@ register_browser() {
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   wait 2>/dev/null
-  # What the case registered stays in its own copy of the prefix, which wine-test.sh discards.
+  # Later cases find no browser unless they register one.
+  for key in "${registered[@]}"; do
+    wine reg delete "$key" /f </dev/null >/dev/null 2>&1
+  done
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
+    </dev/null >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -94,12 +100,10 @@ browser_opened() { [ "$(grep -c -x "$1" "$browser_log" 2>/dev/null)" -ge "$2" ];
 # Launches quenlark.exe, waits for its window and its server; the window id in window.
 open_app() {
   wait_for 10 "the port to be free" port_free
-  note "starting quenlark.exe"
   start app "$QUENLARK_WINDOWS_DESKTOP"
   wait_for 60 "the main window" has_main_window
   window=$(main_window)
   wait_for 20 "the server" port_answers
-  note "window $window shown, server answers"
 }
 
 # The stand-in browser's app window, once shown.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # wine-session.sh start|stop
-# start: creates the prefix once (cached in the build folder) and warms it. Each test then runs
-# with its own copy of it, wineserver and display (wine-test.sh).
-# stop: ends a wineserver still running on the shared prefix.
+# start: creates the prefix once (cached in the build folder), starts an X display with a window
+# manager for the Windows programs, then a persistent wineserver in this network namespace (the
+# Windows programs' sockets are made there), and warms it.
+# stop: ends the wineserver with all its service processes, then the display.
 set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
 
 ready="$QUENLARK_WINE_ROOT/prefix-ready"
+session="$QUENLARK_WINE_ROOT/session"
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
@@ -17,22 +19,58 @@ create_prefix() {
   # Each run points the roaming application data folder at its own folder through this variable.
   quiet wine reg add "$shell_folders" /v AppData /t REG_EXPAND_SZ /d '%QUENLARK_TEST_APPDATA%' /f
   quiet wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f
+  # Web addresses go to a recorder, never to a real browser: the tests read what was opened.
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/session/browser.log"\n' "$QUENLARK_WINE_ROOT" \
+    >"$QUENLARK_WINE_ROOT/test-browser"
+  chmod +x "$QUENLARK_WINE_ROOT/test-browser"
+  quiet wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ \
+    /d "$QUENLARK_WINE_ROOT/test-browser" /f
   # The registry reaches the prefix's files when the server ends.
   quiet wineserver -k
   wineserver -w
   touch "$ready"
 }
 
+start_display() {
+  rm -rf "$session"
+  mkdir -p "$session"
+  setsid Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$session/display-number" \
+    </dev/null >/dev/null 2>"$session/xvfb.err" &
+  echo $! >"$session/xvfb.pid"
+  for _ in $(seq 200); do
+    grep -q '[0-9]' "$session/display-number" 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q '[0-9]' "$session/display-number" || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(tr -dc 0-9 <"$session/display-number")"
+  echo "$DISPLAY" >"$session/display"
+  setsid openbox </dev/null >/dev/null 2>"$session/openbox.err" &
+  echo $! >"$session/openbox.pid"
+}
+
+stop_display() {
+  for name in openbox xvfb; do
+    [ -f "$session/$name.pid" ] && kill "$(cat "$session/$name.pid")" 2>/dev/null
+  done
+  rm -rf "$session"
+}
+
 case "${1:-}" in
   start)
+    # A server left from another namespace would make our sockets there.
     quiet wineserver -k
     wineserver -w 2>/dev/null
+    stop_display
     unset DISPLAY
     [ -f "$ready" ] || create_prefix || { echo "cannot create the Wine prefix" >&2; exit 1; }
+    start_display || exit 1
+    setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+    quiet wine cmd /c exit 0
     ;;
   stop)
     quiet wineserver -k
     wineserver -w 2>/dev/null
+    stop_display
     ;;
   *)
     echo "usage: $0 start|stop" >&2
