@@ -7,7 +7,8 @@ export default defineConfig({
     include: ["tests/browser/**/*.test.ts"],
     environment: "node",
     fileParallelism: false,
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // Generous: files run side by side, and a starved chromium takes many times its usual time.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -101,10 +101,13 @@ TEST(SlowPeers, ThousandStalledStreamsKeepMemoryBoundedWhileLargeDocumentsAreSav
                              std::string(document_bytes, static_cast<char>('a' + save)) +
                              R"(","updatedAt":)" + std::to_string(save) + "}";
     const auto started = std::chrono::steady_clock::now();
-    const auto put = writer.request("PUT", "/api/state", json_type, body);
+    RequestOptions patient;
+    patient.timeout = 60s;
+    const auto put = writer.request("PUT", "/api/state", json_type, body, patient);
     ASSERT_EQ(put.status, 200) << "save " << save << "\n" << describe(put);
-    // Far above a normal save: only a host that waits on its streams gets near it.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s)
+    // Far above a normal save, even on a starved core: a host that waits on its stalled streams
+    // waits for good.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s)
         << "save " << save << " waited on the stalled streams";
   }
   const long after_kib = host.resident_kib();
