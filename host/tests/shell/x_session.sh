@@ -62,7 +62,7 @@ x_session_start() {
   }
   x_session_pids+=("$xvfb_pid")
   export DISPLAY=":$(tr -dc 0-9 <"$folder/display")"
-  x_session_until "$deadline" sh -c 'xdpyinfo >/dev/null 2>&1' ||
+  x_session_until "$deadline" sh -c 'timeout 10 xdpyinfo >/dev/null 2>&1' ||
     { echo "the display $DISPLAY did not answer" >&2; return 1; }
 
   if [ "$want_bus" = bus ]; then
@@ -79,7 +79,7 @@ x_session_start() {
   local openbox_pid=$!
   x_session_pids+=("$openbox_pid")
   openbox_manages() {
-    wmctrl -m >/dev/null 2>&1 && return 0
+    timeout 10 wmctrl -m >/dev/null 2>&1 && return 0
     kill -0 "$openbox_pid" 2>/dev/null || return 0  # ended: reported below
     return 1
   }
