@@ -377,6 +377,9 @@ http://127.0.0.1:47831. Close another running copy and try again: "
   app-window-high-dpi)
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
       </dev/null >/dev/null 2>&1
+    # The session's desktop process keeps the DPI it started with, and the browser's window is
+    # fitted through it: it starts again at 144 with the next window.
+    wine taskkill /f /im explorer.exe </dev/null >/dev/null 2>&1
     register_browser "$app_paths" msedge.exe "$(place_browser "$work/edge" msedge.exe)"
     mkdir -p "$data"
     printf '%s' '{"width":1000,"height":600}' >"$data/window-size.json"
