@@ -68,6 +68,25 @@ start() {
 }
 
 ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# hand_over WHAT [arguments...]: the running copy's window minimised, a second launch with the
+# arguments ends with 0 and that window is shown again and active.
+hand_over() {
+  local what=$1 second_pid code
+  shift
+  xdotool windowminimize --sync "$window"
+  start second "$QUENLARK_WINDOWS_DESKTOP" "$@"
+  second_pid=$app_pid
+  app_pid=${pids[0]}
+  wait_for 30 "the second launch to end" ended "$second_pid"
+  code=$(exit_code_of "$second_pid")
+  [ "$code" = 0 ] || fail "the second launch ended with $code"
+  visible() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
+  wait_for 10 "$what to be shown again" visible
+  active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+  wait_for 10 "$what to be active" active
+}
+
 exit_code_of() {
   wait "$1"
   echo $?
@@ -234,17 +253,7 @@ case "$case_name" in
     wait_for 20 "the page to open in the browser" browser_opened "http://127.0.0.1:47831/" 1
     [ -f "$data/state.json" ] || fail "no state.json in the roaming data folder"
     # A second launch hands over: it exits 0, the running copy comes forward and opens the page.
-    xdotool windowminimize --sync "$window"
-    start second "$QUENLARK_WINDOWS_DESKTOP" --ignored-argument
-    second_pid=$app_pid
-    app_pid=${pids[0]}
-    wait_for 30 "the second launch to end" ended "$second_pid"
-    code=$(exit_code_of "$second_pid")
-    [ "$code" = 0 ] || fail "the second launch ended with $code"
-    visible() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
-    wait_for 10 "the first window to be shown again" visible
-    active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
-    wait_for 10 "the first window to be active" active
+    hand_over "the first window" --ignored-argument
     # No second page: two control pages would both run the timer.
     browser_opened "http://127.0.0.1:47831/" 2 && fail "the hand-over opened the page again"
     [ "$(xdotool search --name '^Quenlark$' | wc -l)" = 1 ] || fail "a second window appeared"
@@ -350,17 +359,7 @@ http://127.0.0.1:47831. Close another running copy and try again: "
     has_main_window && fail "a Quenlark window was shown beside the app window"
 
     # A second launch brings the app window forward and starts no second browser.
-    xdotool windowminimize --sync "$window"
-    start second "$QUENLARK_WINDOWS_DESKTOP"
-    second_pid=$app_pid
-    app_pid=${pids[0]}
-    wait_for 30 "the second launch to end" ended "$second_pid"
-    code=$(exit_code_of "$second_pid")
-    [ "$code" = 0 ] || fail "the second launch ended with $code"
-    visible() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
-    wait_for 10 "the app window to be shown again" visible
-    active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
-    wait_for 10 "the app window to be active" active
+    hand_over "the app window"
     [ "$(wc -l <"$edge_dir/msedge.exe.log")" = 1 ] || fail "a second browser was started"
     browser_opened "http://127.0.0.1:47831/" 1 && fail "the page was opened in the default browser"
 
