@@ -34,8 +34,8 @@ source "$(dirname "$0")/../support/desktop_case.sh"
 
 # --- display, window manager, session bus -------------------------------------------------------
 source "$(dirname "$0")/x_session.sh"
-start_session() {
-  x_session_start "$work/x" bus 2>"$work/x-session.err" || fail "$(cat "$work/x-session.err")"
+start_session() {  # bus | a11y
+  x_session_start "$work/x" "$1" 2>"$work/x-session.err" || fail "$(cat "$work/x-session.err")"
 }
 
 profile_count=0
@@ -332,55 +332,54 @@ case_legacy_copy() {
   close_app
 }
 
-pixel_at() {  # x y -> the window's pixel there as RRGGBB
-  "$import" -window "$wid" "$work/shot.png" 2>/dev/null || return 1
-  "$convert" "$work/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null
-}
-page_dimmed() { [ "$(pixel_at 5 700)" != F5F5F4 ]; }
-page_clear() { [ "$(pixel_at 5 700)" = F5F5F4 ]; }
 stored_study_seconds() {
   grep -o '"studyDurationSeconds":[0-9]*' "$data_folder/state.json" 2>/dev/null | cut -d: -f2
 }
 
-settings_open() { [ "$(pixel_at 30 538)" = FFFFFF ]; }  # inside the opened panel
-study_focused() { [ "$(pixel_at 39 538)" = 707070 ]; }  # the field's border in --focus
-click_until() {  # x y what predicate
+# Elements are found by their accessible names in the session's accessibility tree, wherever the
+# page lays them out.
+accessible=$(dirname "$0")/accessible.py
+# element_is NAME [STATE]: the element is showing (and in STATE); sets point to its middle as "X Y"
+# in the window.
+element_is() {
+  point=$(timeout 20 /usr/bin/python3 "$accessible" "$app_pid" "$@" 2>>"$work/accessible.err")
+}
+click_until() {  # name state what
   # A starved page may show a click's effect many seconds late: a second click sent meanwhile
   # would toggle the summary shut again, so each click gets a generous wait first.
   local try
   for try in 1 2; do
-    "$4" && return 0
-    xdotool mousemove --window "$wid" "$1" "$2" click 1
-    (wait_for 30 "$3" "$4") 2>/dev/null && return 0
+    element_is "$1" "$2" && return 0
+    wait_for 30 "\"$1\" to show" element_is "$1"
+    xdotool mousemove --window "$wid" $point click 1
+    (wait_for 30 "$3" element_is "$1" "$2") 2>/dev/null && return 0
   done
   "$import" -window "$wid" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
   fail "timed out waiting for $3 after two clicks (see duration-typing.png)"
 }
 
 case_duration_typing() {
-  # A click into a phase length selects its text, so what is typed replaces it. The points are
-  # those of the English control page in the default 1120 x 720 window.
+  # A click into a phase length selects its text, so what is typed replaces it.
   new_profile
   export LANGUAGE=en
   start_app
   wait_window
-  expect_size 1120x720 "no saved size"
   wait_for 90 "the page to be drawn in the window" page_drawn
-  wait_for 60 "the guided tour to dim the page" page_dimmed
+  # The guided tour opens on a first start and hides the page behind it until it ends.
+  wait_for 60 "the guided tour to open" element_is Skip
   xdotool windowactivate "$wid" 2>/dev/null
   window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
   wait_for 5 "the window to take the keyboard" window_active
   xdotool key Escape
-  wait_for 10 "the tour to end on Escape" page_clear
+  wait_for 10 "the tour to end on Escape" element_is "Timer settings"
   # A busy machine may drop a click that comes right after the tour: each is tried again until the
   # page shows its effect.
-  click_until 300 459 "the timer settings to open" settings_open  # the summary "Timer settings"
-  click_until 140 538 "the study length to take focus" study_focused  # 00:30:00
+  click_until "Timer settings" expanded "the timer settings to open"
+  click_until "Study hours, minutes, and seconds" focused "the study length to take focus"
   xdotool type --delay 60 25
   xdotool key Return
   study_is_1500() { [ "$(stored_study_seconds)" = 1500 ]; }
   if ! (wait_for 10 "the typed study length" study_is_1500) 2>/dev/null; then
-    cp "$work/shot.png" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
     "$import" -window "$wid" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
     fail "typing 25 into the clicked study length stored $(stored_study_seconds) seconds, not 1500 (see duration-typing.png)"
   fi
@@ -469,7 +468,8 @@ case_dark_list() {
   close_app
 }
 
-start_session
+# Only the case that finds elements by their accessible names needs the accessibility bus.
+if [ "$case_name" = duration-typing ]; then start_session a11y; else start_session bus; fi
 case "$case_name" in
   first-start) case_first_start ;;
   saved-sizes) case_saved_sizes ;;

@@ -2,8 +2,10 @@
 # session bus when asked for.
 #
 #   source x_session.sh
-#   x_session_start FOLDER [bus]   # logs and the display number go into FOLDER; exports DISPLAY
-#                                  # (and DBUS_SESSION_BUS_ADDRESS); returns 1 with a message
+#   x_session_start FOLDER [bus|a11y]  # logs and the display number go into FOLDER; exports
+#                                      # DISPLAY (and DBUS_SESSION_BUS_ADDRESS); returns 1 with a
+#                                      # message. a11y adds the accessibility bus, through which
+#                                      # a test can read the elements a window shows.
 #   x_session_stop                 # ends what x_session_start started
 #
 # Every wait watches for the thing itself (the display answering, the window manager reporting
@@ -65,14 +67,33 @@ x_session_start() {
   x_session_until "$deadline" sh -c 'timeout 10 xdpyinfo >/dev/null 2>&1' ||
     { echo "the display $DISPLAY did not answer" >&2; return 1; }
 
-  if [ "$want_bus" = bus ]; then
+  if [ "$want_bus" = bus ] || [ "$want_bus" = a11y ]; then
     dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$folder/bus" \
       </dev/null >/dev/null 2>"$folder/dbus.err" &
     x_session_pids+=($!)
     x_session_until "$deadline" grep -q unix: "$folder/bus" ||
       { echo "the session bus did not start" >&2; return 1; }
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus")
-    export DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE=1
+    export DBUS_SESSION_BUS_ADDRESS
+    if [ "$want_bus" = a11y ]; then
+      unset NO_AT_BRIDGE
+      # Its socket goes into the session's own folder: sessions run side by side may all have
+      # display :0 (each in its own network), and the default path is named after the display.
+      mkdir -p -m 700 "$folder/a11y"
+      XDG_RUNTIME_DIR="$folder/a11y" /usr/libexec/at-spi-bus-launcher --launch-immediately \
+        </dev/null >/dev/null 2>"$folder/a11y.err" &
+      x_session_pids+=($!)
+      # Asked without starting it, so the bus's own activation cannot start a second launcher.
+      a11y_bus_owned() {
+        timeout 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+          /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null |
+          grep -q 'boolean true'
+      }
+      x_session_until "$deadline" a11y_bus_owned ||
+        { echo "the accessibility bus did not start: $(tail -n 3 "$folder/a11y.err")" >&2; return 1; }
+    else
+      export NO_AT_BRIDGE=1
+    fi
   fi
 
   openbox </dev/null >/dev/null 2>"$folder/openbox.err" &
