@@ -35,7 +35,9 @@ source "$(dirname "$0")/../support/desktop_case.sh"
 # --- display, window manager, session bus -------------------------------------------------------
 source "$(dirname "$0")/x_session.sh"
 start_session() {  # bus | a11y
-  x_session_start "$work/x" "$1" 2>"$work/x-session.err" || fail "$(cat "$work/x-session.err")"
+  X_SESSION_TRACE="[$case_name] " x_session_start "$work/x" "$1" 2>"$work/x-session.err" ||
+    fail "$(cat "$work/x-session.err")"
+  note "X session ready"
 }
 
 profile_count=0

@@ -27,16 +27,25 @@ x_session_until() {
   done
 }
 
+# With X_SESSION_TRACE set (to a prefix for the lines), each step is printed as it is reached, so
+# a run ended from outside (a test's time-out) shows where the start-up stood.
+x_session_step() {
+  [ -z "${X_SESSION_TRACE:-}" ] ||
+    echo "${X_SESSION_TRACE}x session: $* (+$(($(x_session_now_ms) - x_session_began)) ms)"
+}
+
 x_session_display_reported() {
   grep -q '[0-9]' "$1" 2>/dev/null || { kill -0 "$2" 2>/dev/null || return 2; return 1; }
 }
 
 x_session_start() {
   local folder=$1 want_bus=${2:-}
-  local deadline=$(($(x_session_now_ms) + ${X_SESSION_SECONDS:-90} * 1000))
+  x_session_began=$(x_session_now_ms)
+  local deadline=$((x_session_began + ${X_SESSION_SECONDS:-90} * 1000))
   local attempt xvfb_pid status
   mkdir -p "$folder"
   for attempt in 1 2 3 4 5; do
+    x_session_step "starting Xvfb, attempt $attempt"
     : >"$folder/display"
     Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$folder/display" \
       </dev/null >/dev/null 2>"$folder/xvfb.err" &
@@ -64,10 +73,12 @@ x_session_start() {
   }
   x_session_pids+=("$xvfb_pid")
   export DISPLAY=":$(tr -dc 0-9 <"$folder/display")"
+  x_session_step "Xvfb reported $DISPLAY; asking it for its screens"
   x_session_until "$deadline" sh -c 'timeout 10 xdpyinfo >/dev/null 2>&1' ||
     { echo "the display $DISPLAY did not answer" >&2; return 1; }
 
   if [ "$want_bus" = bus ] || [ "$want_bus" = a11y ]; then
+    x_session_step "starting the session bus"
     dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$folder/bus" \
       </dev/null >/dev/null 2>"$folder/dbus.err" &
     x_session_pids+=($!)
@@ -76,6 +87,7 @@ x_session_start() {
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus")
     export DBUS_SESSION_BUS_ADDRESS
     if [ "$want_bus" = a11y ]; then
+      x_session_step "starting the accessibility bus"
       unset NO_AT_BRIDGE
       # Its socket goes into the session's own folder: sessions run side by side may all have
       # display :0 (each in its own network), and the default path is named after the display.
@@ -96,6 +108,7 @@ x_session_start() {
     fi
   fi
 
+  x_session_step "starting openbox"
   openbox </dev/null >/dev/null 2>"$folder/openbox.err" &
   local openbox_pid=$!
   x_session_pids+=("$openbox_pid")
@@ -106,6 +119,7 @@ x_session_start() {
   }
   x_session_until "$deadline" openbox_manages && kill -0 "$openbox_pid" 2>/dev/null ||
     { echo "openbox did not manage $DISPLAY: $(tail -n 3 "$folder/openbox.err")" >&2; return 1; }
+  x_session_step "openbox manages $DISPLAY"
 }
 
 x_session_stop() {

@@ -57,7 +57,7 @@ trap stop_all EXIT
 
 if [ "$with_display" = yes ]; then
   source "$scripts/../shell/x_session.sh"
-  x_session_start "$work/x" || exit 1
+  X_SESSION_TRACE="[wine-test] " x_session_start "$work/x" || exit 1
 fi
 setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
 # Web addresses go to this test's own recorder, never to a real browser: the test reads what was
