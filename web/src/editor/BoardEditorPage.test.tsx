@@ -10,6 +10,7 @@ import { checkpointSession, localDayKey } from "../session";
 import { mergeSettings } from "../store/edits";
 import { I18nProvider } from "../ui";
 import { BoardEditorPage } from "./BoardEditorPage";
+import { $, buttonWithText, byLabel, click, setValue } from "../testing/domQueries";
 import { documentWith } from "../testing/sessionDocuments";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -94,36 +95,6 @@ function mount(
     setTour: (active) => act(() => setTourActive(active)),
     el: container,
   };
-}
-
-const $ = <T extends Element = HTMLElement>(el: ParentNode, selector: string) => {
-  const found = el.querySelector<T>(selector as string);
-  if (!found) throw new Error(`nothing matches ${selector}`);
-  return found as T;
-};
-
-function byLabel<T extends Element = HTMLElement>(el: ParentNode, label: string): T {
-  return $<T>(el, `[aria-label="${label}"]`);
-}
-
-function buttonWithText(el: ParentNode, text: string): HTMLButtonElement {
-  const button = [...el.querySelectorAll("button")].find((b) => b.textContent?.trim() === text);
-  if (!button) throw new Error(`no button reads ${text}`);
-  return button;
-}
-
-const click = (element: Element) => act(() => (element as HTMLElement).click());
-
-function setValue(
-  element: HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement,
-  value: string,
-) {
-  const prototype = Object.getPrototypeOf(element);
-  Object.getOwnPropertyDescriptor(prototype, "value")!.set!.call(element, value);
-  const type = element instanceof HTMLSelectElement ? "change" : "input";
-  act(() => {
-    element.dispatchEvent(new Event(type, { bubbles: true }));
-  });
 }
 
 const widget = (state: StateDocument, id: string) =>
@@ -392,110 +363,5 @@ describe("colour section", () => {
       boardAppearanceDefaultVersion: 3,
       layout: "vertical",
     });
-  });
-});
-
-describe("custom items", () => {
-  const items = (page: Mounted) => page.latest().settings.streaks;
-  const optionTexts = (page: Mounted, label = "編集する項目") =>
-    [...byLabel<HTMLSelectElement>(page.el, label).options].map((o) => o.textContent);
-
-  it("an empty list offers only the add button; adding selects a count item in the UI language", () => {
-    const page = mount(documentWith({ settings: { streaks: [] } }, now), { language: "en" });
-    expect(page.el.querySelector(".streak-selector-row select")).toBeNull();
-    expect($(page.el, ".empty-settings").textContent).toBe(
-      "No items yet. Select Add to create one.",
-    );
-    expect(page.el.querySelector(".streak-detail")).toBeNull();
-    click(buttonWithText(page.el, "+ Add"));
-    expect(items(page)).toHaveLength(1);
-    expect(items(page)[0]).toMatchObject({
-      name: "New item",
-      kind: "count",
-      count: 0,
-      unit: "times",
-    });
-    expect(
-      [...byLabel<HTMLSelectElement>(page.el, "Item to edit").options].map((o) => o.text),
-    ).toEqual(["New item (0 times)"]);
-  });
-
-  it("kind switches keep the other kind's members, and weekdays store in ticking order", () => {
-    const page = mount(documentWith({ settings: { streaks: [] } }, now));
-    click(buttonWithText(page.el, "＋ 追加"));
-    setValue(byLabel<HTMLInputElement>(page.el, "新しい項目の現在の数"), "-3");
-    expect(items(page)[0].count).toBe(0);
-    setValue(byLabel<HTMLInputElement>(page.el, "新しい項目の現在の数"), "2.5");
-    expect(optionTexts(page)).toEqual(["新しい項目 (2回)"]);
-
-    const kind = $<HTMLSelectElement>(page.el, ".streak-core-fields select");
-    setValue(kind, "days");
-    expect(items(page)[0]).toMatchObject({
-      kind: "days",
-      startedOn: localDayKey(now),
-      dayMode: "all",
-      count: 2.5,
-      unit: "回",
-    });
-    const mode = $<HTMLSelectElement>(page.el, ".streak-day-fields select");
-    setValue(mode, "custom");
-    expect(items(page)[0].includedWeekdays).toBeUndefined();
-    const picker = byLabel(page.el, "数える曜日");
-    expect(picker.querySelectorAll("label.active")).toHaveLength(0);
-    const day = (label: string) =>
-      [...picker.querySelectorAll("label")]
-        .find((l) => l.textContent === label)!
-        .querySelector("input")!;
-    click(day("日"));
-    click(day("月"));
-    expect(items(page)[0].includedWeekdays).toEqual([0, 1]);
-    click(day("日"));
-    click(day("月"));
-    expect(items(page)[0].includedWeekdays).toEqual([]);
-
-    setValue(kind, "count");
-    expect(byLabel<HTMLInputElement>(page.el, "新しい項目の現在の数").value).toBe("2.5");
-  });
-
-  it("deleting asks first, and selects the first other item", () => {
-    const streaks = ["a", "b", "c"].map((id) => ({
-      id,
-      name: ` ${id.toUpperCase()} `,
-      kind: "count",
-      count: 1,
-      unit: "x",
-      visible: true,
-    }));
-    const page = mount(documentWith({ settings: { streaks } }, now), { language: "en" });
-    setValue(byLabel<HTMLSelectElement>(page.el, "Item to edit"), "b");
-    click(buttonWithText(page.el, "Delete B"));
-    expect($(page.el, "[role=alert] span").textContent).toBe("Delete “B”?");
-    // Editing another field keeps the question open.
-    setValue(byLabel<HTMLInputElement>(page.el, "Current value for  B "), "4");
-    expect(page.el.querySelector("[role=alert]")).not.toBeNull();
-    click(buttonWithText(page.el, "Cancel"));
-    expect(items(page)).toHaveLength(3);
-    click(buttonWithText(page.el, "Delete B"));
-    click($(page.el, ".confirm-delete-button"));
-    expect(items(page).map((i) => i.id)).toEqual(["a", "c"]);
-    expect(byLabel<HTMLSelectElement>(page.el, "Item to edit").value).toBe("a");
-    click(buttonWithText(page.el, "Delete A"));
-    click($(page.el, ".confirm-delete-button"));
-    expect(byLabel<HTMLSelectElement>(page.el, "Item to edit").value).toBe("c");
-    click(buttonWithText(page.el, "Delete C"));
-    click($(page.el, ".confirm-delete-button"));
-    expect(items(page)).toEqual([]);
-    expect(page.el.querySelector(".empty-settings")).not.toBeNull();
-  });
-
-  it("the default item reads Workout in English and a typed letter stores the shown name", () => {
-    const page = mount(documentWith({}, now), { language: "en" });
-    expect(optionTexts(page, "Item to edit")).toEqual(["Workout (0 times)"]);
-    const name = $<HTMLInputElement>(page.el, ".streak-core-fields input");
-    expect(name.value).toBe("Workout");
-    setValue(name, "Workouts");
-    expect(items(page)[0].name).toBe("Workouts");
-    click(byLabel(page.el, "hide Workouts"));
-    expect(items(page)[0].visible).toBe(false);
   });
 });

@@ -10,6 +10,8 @@ import type { DisplayPhase, SessionRecord, StateDocument } from "../document/typ
 import { displayPhase } from "../session";
 import type { PatchSettings, PatchState } from "../store/edits";
 import { Button, SegmentedControl, SegmentedOption, joinClassNames, useI18n } from "../ui";
+// Ahead of the tabs: their sheets refine the page's and the inspector's rules.
+import "./boardEditor.css";
 import { ContentTab } from "./ContentTab";
 import { previewSessionForState } from "./editorLogic";
 import {
@@ -21,7 +23,6 @@ import {
 import { LayoutTab } from "./LayoutTab";
 import { MessagesTab } from "./MessagesTab";
 import { EyeIcon } from "./VisibilityToggle";
-import "./boardEditor.css";
 
 export interface BoardEditorPageProps {
   state: StateDocument;

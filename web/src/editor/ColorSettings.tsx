@@ -13,6 +13,7 @@ import {
   shownColors,
   type PresetColors,
 } from "./colorContrast";
+import "./colorSettings.css";
 
 type ColorMember = "background" | "textColor" | "secondaryTextColor";
 type OpacityMember = "backgroundOpacity" | "textOpacity" | "secondaryTextOpacity";

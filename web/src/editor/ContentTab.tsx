@@ -8,6 +8,7 @@ import { mainWidgetIds, shownMetricKinds, widgetLabels, type MainWidgetId } from
 import { StreakEditor } from "./StreakEditor";
 import { VisibilityToggle } from "./VisibilityToggle";
 import { WidgetToggle } from "./WidgetToggle";
+import "./contentTab.css";
 
 export interface EditorTabProps {
   state: StateDocument;

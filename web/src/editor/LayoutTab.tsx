@@ -4,6 +4,7 @@ import type { PatchSettings } from "../store/edits";
 import { SegmentedControl, SegmentedOption, useI18n } from "../ui";
 import { ColorSettings } from "./ColorSettings";
 import { boardFontOptions } from "./editorTables";
+import "./layoutTab.css";
 
 export interface LayoutTabProps {
   settings: Settings;

@@ -7,6 +7,7 @@ import { ClampedTextArea } from "./ClampedTextArea";
 import type { EditorTabProps } from "./ContentTab";
 import { messageFieldLabel, messageTemplates, previewedStateOrder } from "./editorTables";
 import { WidgetToggle } from "./WidgetToggle";
+import "./messagesTab.css";
 
 export interface MessagesTabProps extends EditorTabProps {
   previewedState: DisplayPhase;

@@ -1,4 +1,5 @@
 import { IconButton, joinClassNames, useI18n } from "../ui";
+import "./visibilityToggle.css";
 
 /** The eye; `slashClassName` marks the slash of a visibility switch. */
 export function EyeIcon({

@@ -150,3 +150,6 @@ export const withItemAdded = (state: StateDocument, item: CustomItem) =>
 
 export const withItemRemoved = (state: StateDocument, id: string) =>
   withCustomItems(state, (items) => items.filter((item) => item.id !== id));
+
+/** How an item's fields hand a change of the shown item to the editor. */
+export type ItemChange = (partial: Partial<CustomItem>) => void;

@@ -1,0 +1,34 @@
+import { customItemUnitMaxLength } from "../config";
+import type { CustomItem } from "../document/types";
+import { useI18n } from "../ui";
+import { CompactField } from "./CompactField";
+import { countAriaLabel, countFromInput, type ItemChange } from "./customItemLogic";
+import "./streakCountFields.css";
+
+/** The figure and unit of an item that counts. */
+export function StreakCountFields({ item, onChange }: { item: CustomItem; onChange: ItemChange }) {
+  const { language, t } = useI18n();
+  return (
+    <div className="count-fields">
+      <CompactField label={t("現在の数")}>
+        <input
+          type="number"
+          min="0"
+          step="1"
+          aria-label={countAriaLabel(item.name, language)}
+          value={item.count ?? 0}
+          onChange={(event) => onChange({ count: countFromInput(event.target.value) })}
+        />
+      </CompactField>
+      <CompactField label={t("単位")}>
+        <input
+          type="text"
+          maxLength={customItemUnitMaxLength}
+          placeholder={t("回・冊・本")}
+          value={item.unit ?? ""}
+          onChange={(event) => onChange({ unit: event.target.value })}
+        />
+      </CompactField>
+    </div>
+  );
+}
