@@ -13,7 +13,19 @@ if [ "${1:-}" != --inside ]; then
   work=$(mktemp -d /tmp/quenlark-wine-test.XXXXXX)
   # A process namespace too: when the test ends, or is ended by a time-out, its wineserver and
   # display end with it instead of lingering.
-  unshare -m -n -p -f --mount-proc --kill-child bash "$0" --inside "$work" "$@"
+  # unshare makes every mount private, which needs "/" to be a mount point: under a chroot it is
+  # not. There the mounts are left as they are, but only when none is shared with another
+  # namespace, so this test's overlay can never show outside it.
+  propagation=private
+  if ! unshare -m true 2>/dev/null; then
+    if grep -q ' shared:' /proc/self/mountinfo; then
+      echo "wine-test: cannot make this test's mounts private (\"/\" is no mount point and mounts are shared)" >&2
+      rm -rf "$work"
+      exit 1
+    fi
+    propagation=unchanged
+  fi
+  unshare -m --propagation "$propagation" -n -p -f --mount-proc --kill-child bash "$0" --inside "$work" "$@"
   status=$?
   rm -rf "$work"
   exit "$status"
