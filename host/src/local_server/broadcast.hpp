@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace quenlark {
 
@@ -15,17 +15,27 @@ namespace quenlark {
 // more than `capacity` values whatever its receivers do.
 template <typename T>
 class Broadcast {
+  struct Waiter {
+    enum List { in_none, in_waiting, in_waking };
+    std::function<void()> wake;
+    List list = in_none;
+    std::size_t index = 0;
+  };
+
   struct Core {
     std::size_t capacity;
     std::deque<std::pair<std::uint64_t, std::shared_ptr<const T>>> held;  // oldest first
     std::uint64_t next_seq = 0;
-    std::uint64_t next_receiver = 0;
     std::size_t receivers = 0;
     // How many receivers take which seq next: the oldest position is the first key, found
     // without walking every receiver. Receivers gather on a few positions (at most capacity + 1
     // of them, and the lagged ones), so a move is cheap too.
     std::map<std::uint64_t, std::size_t> at_position;
-    std::unordered_map<std::uint64_t, std::function<void()>> wakers;
+    // Receivers waiting for the next send, and those being woken by the current one. Each waiter
+    // is its receiver's own, so a wake costs no allocation and a dropped receiver leaves at once.
+    std::vector<Waiter*> waiting;
+    std::vector<Waiter*> waking;
+    bool in_wake = false;
     std::size_t senders = 0;
 
     void enter(std::uint64_t pos) { ++at_position[pos]; }
@@ -39,10 +49,43 @@ class Broadcast {
         held.pop_front();
       }
     }
+    void add_waiting(Waiter* w) {
+      w->list = Waiter::in_waiting;
+      w->index = waiting.size();
+      waiting.push_back(w);
+    }
+    void remove(Waiter* w) {
+      if (w->list == Waiter::in_waiting) {
+        Waiter* last = waiting.back();
+        waiting[w->index] = last;
+        last->index = w->index;
+        waiting.pop_back();
+      } else if (w->list == Waiter::in_waking) {
+        waking[w->index] = nullptr;  // the wake going on skips it
+      }
+      w->list = Waiter::in_none;
+    }
+    // A wake may subscribe, drop receivers or send again: what it drops is skipped, and what a
+    // nested send wakes joins the pass already going on.
     void wake_all() {
-      auto wakers_now = std::move(wakers);
-      wakers.clear();
-      for (auto& [id, wake] : wakers_now) wake();
+      for (Waiter* w : waiting) {
+        w->list = Waiter::in_waking;
+        w->index = waking.size();
+        waking.push_back(w);
+      }
+      waiting.clear();
+      if (in_wake) return;
+      in_wake = true;
+      for (std::size_t i = 0; i < waking.size(); ++i) {
+        Waiter* w = waking[i];
+        if (!w) continue;
+        w->list = Waiter::in_none;
+        auto wake = std::move(w->wake);
+        w->wake = nullptr;
+        wake();
+      }
+      waking.clear();
+      in_wake = false;
     }
   };
 
@@ -94,14 +137,14 @@ class Broadcast {
     };
 
     Receiver(Receiver&& other) noexcept
-        : core_(std::move(other.core_)), id_(other.id_), pos_(other.pos_) {}
+        : core_(std::move(other.core_)), waiter_(std::move(other.waiter_)), pos_(other.pos_) {}
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
     ~Receiver() {
       if (!core_) return;
       --core_->receivers;
       core_->leave(pos_);
-      core_->wakers.erase(id_);
+      core_->remove(waiter_.get());
       core_->trim();
     }
 
@@ -122,13 +165,21 @@ class Broadcast {
       return {Status::empty, nullptr, skipped};
     }
 
-    // Calls `wake` once, at the next send or when the last sender goes.
-    void on_ready(std::function<void()> wake) { core_->wakers[id_] = std::move(wake); }
+    // Calls `wake` once, at the next send or when the last sender goes; an empty `wake` stops
+    // waiting.
+    void on_ready(std::function<void()> wake) {
+      waiter_->wake = std::move(wake);
+      if (!waiter_->wake) {
+        core_->remove(waiter_.get());
+      } else if (waiter_->list == Waiter::in_none) {
+        core_->add_waiting(waiter_.get());
+      }
+    }
 
    private:
     friend class Sender;
-    explicit Receiver(std::shared_ptr<Core> core) : core_(std::move(core)) {
-      id_ = core_->next_receiver++;
+    explicit Receiver(std::shared_ptr<Core> core)
+        : core_(std::move(core)), waiter_(std::make_unique<Waiter>()) {
       pos_ = core_->next_seq;
       ++core_->receivers;
       core_->enter(pos_);
@@ -141,7 +192,7 @@ class Broadcast {
     }
 
     std::shared_ptr<Core> core_;
-    std::uint64_t id_ = 0;
+    std::unique_ptr<Waiter> waiter_;
     std::uint64_t pos_ = 0;
   };
 };

@@ -53,12 +53,15 @@ class Body : public std::string_view {
 class StreamBody {
  public:
   virtual ~StreamBody() = default;
-  // The next piece when one is ready, else nullopt (then see finished()). A piece's parts go out
-  // back to back in one write (one chunk), never joined in memory.
-  virtual std::optional<std::vector<Body>> next() = 0;
+  // Puts the next piece's parts into `piece` (emptied first) and gives true when one is ready;
+  // else false (then see finished()). A piece's parts go out back to back in one write (one
+  // chunk), never joined in memory. The caller keeps `piece` from one call to the next, so that
+  // an event costs no allocation of its own.
+  virtual bool next(std::vector<Body>& piece) = 0;
   // No piece will ever come again.
   virtual bool finished() const = 0;
-  // Calls `wake` once, when next() may have something new.
+  // Calls `wake` once, when next() may have something new; an empty `wake` stops waiting. A wake
+  // may come from inside another request's handler, so it must not wait.
   virtual void on_ready(std::function<void()> wake) = 0;
 };
 

@@ -1,9 +1,11 @@
 // The only translation unit that includes the HTTP library: connections, requests and answers on
 // the wire. Everything behind it works on the plain records of http_types.hpp.
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -266,14 +268,87 @@ net::awaitable<HttpResponse> route_answer(const HttpRequest& request, const Rout
   co_return std::get<HttpResponse>(std::move(answer));
 }
 
-// Shared between a streaming connection and the read kept pending on it.
+// One event stream's connection. A piece goes out in the very call that makes it ready (inside
+// the save that broadcasts it), with one non-blocking send, whenever the socket takes it whole:
+// no wake of a coroutine, no timer and no allocation per event. Only what the socket leaves over,
+// and the end of the body, are left to the connection's coroutine, which can wait for the peer.
 struct StreamLink {
-  explicit StreamLink(beast::tcp_stream& s) : stream(s), wake(s.get_executor()) {}
+  StreamLink(beast::tcp_stream& s, StreamBody& b, bool c)
+      : stream(s), body(&b), chunked(c), resume(s.get_executor()) {}
   beast::tcp_stream& stream;
-  net::steady_timer wake;
+  StreamBody* body;  // null once the connection is done with it
+  bool chunked;
+  net::steady_timer resume;      // cancelled to wake the coroutine
   bool connection_alive = true;  // false once the connection's coroutine is done
   bool peer_gone = false;
+  bool failed = false;
+  bool for_coroutine = false;  // a piece is partly sent, the body is finished, or a send failed
+  bool piece_pending = false;
+  std::vector<Body> piece;
+  std::vector<net::const_buffer> framed;  // the piece with its chunk framing
+  std::size_t framed_size = 0;
+  std::size_t sent_of_piece = 0;
+  std::size_t largest = 0;
+  char chunk_size_line[24];
   char sink[4096];
+
+  void frame() {
+    std::size_t size = 0;
+    for (const Body& part : piece) size += part.size();
+    largest = std::max(largest, size);
+    framed.clear();
+    framed_size = size;
+    if (chunked) {
+      int n = std::snprintf(chunk_size_line, sizeof chunk_size_line, "%zx\r\n", size);
+      framed.emplace_back(chunk_size_line, static_cast<std::size_t>(n));
+      framed_size += static_cast<std::size_t>(n) + 2;
+    }
+    for (const Body& part : piece) framed.emplace_back(part.data(), part.size());
+    if (chunked) framed.emplace_back("\r\n", 2);
+  }
+
+  void hand_to_coroutine() {
+    for_coroutine = true;
+    resume.cancel();
+  }
+
+  // Sends every piece that is ready now, then waits for the next one or hands over.
+  void pump() {
+    try {
+      while (body && !for_coroutine && !peer_gone) {
+        if (!body->next(piece)) {
+          if (body->finished()) {
+            hand_to_coroutine();
+          } else {
+            body->on_ready([this] { pump(); });
+          }
+          return;
+        }
+        bool empty =
+            std::all_of(piece.begin(), piece.end(), [](const Body& p) { return p.empty(); });
+        if (empty) continue;  // an empty chunk would end the body
+        frame();
+        error_code ec;
+        std::size_t n = stream.socket().write_some(framed, ec);
+        if (ec == net::error::would_block || ec == net::error::try_again) ec = {}, n = 0;
+        if (ec) {
+          failed = true;
+          hand_to_coroutine();
+          return;
+        }
+        if (n < framed_size) {
+          piece_pending = true;
+          sent_of_piece = n;
+          hand_to_coroutine();
+          return;
+        }
+      }
+    } catch (...) {
+      // Out of memory while framing a piece: this stream ends, the others go on.
+      failed = true;
+      hand_to_coroutine();
+    }
+  }
 };
 
 // Keeps a read pending on a streaming connection, so that a client that goes away is noticed (and
@@ -287,17 +362,19 @@ void watch_peer(const std::shared_ptr<StreamLink>& link) {
     }
     link->peer_gone = true;
     link->stream.cancel();  // ends a write that waits on a stalled peer
-    link->wake.cancel();
+    link->resume.cancel();
   });
 }
 
-// Writes all of `buffers`, each call handing the socket as much as it takes (not 64 KB at a time:
-// a large document sent to many streams would cost a system call and a trip through the scheduler
-// for every 64 KB of every stream). A peer that takes nothing for stream_stall_limit is dead: the
-// stream's timer closes the socket.
+// Writes all of `buffers` but the first `already_sent` bytes, each call handing the socket as much
+// as it takes (not 64 KB at a time: a large document sent to many streams would cost a system call
+// and a trip through the scheduler for every 64 KB of every stream). A peer that takes nothing for
+// stream_stall_limit is dead: the stream's timer closes the socket.
 template <typename Buffers>
-net::awaitable<bool> write_with_progress(beast::tcp_stream& stream, const Buffers& buffers) {
+net::awaitable<bool> write_with_progress(beast::tcp_stream& stream, const Buffers& buffers,
+                                         std::size_t already_sent = 0) {
   beast::buffers_suffix<Buffers> rest(buffers);
+  rest.consume(already_sent);
   bool written = true;
   while (beast::buffer_bytes(rest) > 0) {
     stream.expires_after(stream_stall_limit);
@@ -313,49 +390,6 @@ net::awaitable<bool> write_with_progress(beast::tcp_stream& stream, const Buffer
   co_return written;
 }
 
-// Gives the size of the largest piece sent, so that its memory can be handed back afterwards.
-net::awaitable<std::size_t> write_stream(const std::shared_ptr<StreamLink>& link, StreamBody& body,
-                                         bool chunked) {
-  std::weak_ptr<StreamLink> weak = link;
-  std::size_t largest = 0;
-  while (!link->peer_gone) {
-    if (auto piece = body.next()) {
-      // The parts stay where they are (a document that every stream shares); a chunk's framing
-      // is gathered around them.
-      std::vector<net::const_buffer> parts;
-      std::size_t size = 0;
-      for (const Body& part : *piece) {
-        parts.emplace_back(part.data(), part.size());
-        size += part.size();
-      }
-      if (size == 0) continue;  // an empty chunk would end the body
-      largest = std::max(largest, size);
-      bool written = false;
-      if (chunked) {
-        auto chunk = http::make_chunk(parts);
-        written = co_await write_with_progress(link->stream, chunk);
-      } else {
-        written = co_await write_with_progress(link->stream, parts);
-      }
-      if (!written) co_return largest;
-      continue;
-    }
-    if (body.finished()) {
-      if (chunked) {
-        auto last = http::make_chunk_last();
-        co_await write_with_progress(link->stream, last);
-      }
-      co_return largest;
-    }
-    link->wake.expires_at(net::steady_timer::time_point::max());
-    body.on_ready([weak] {
-      if (auto l = weak.lock()) l->wake.cancel();
-    });
-    co_await link->wake.async_wait(nothrow);
-  }
-  co_return largest;
-}
-
 net::awaitable<bool> write_stream_head(beast::tcp_stream& stream, const HttpResponse& response,
                                        unsigned version, bool keep_alive) {
   // An HTTP/1.0 body without a length ends with the connection.
@@ -367,19 +401,43 @@ net::awaitable<bool> write_stream_head(beast::tcp_stream& stream, const HttpResp
   co_return !ec;
 }
 
-// Gives the size of the largest piece sent.
+// Gives the size of the largest piece sent, so that its memory can be handed back afterwards.
 net::awaitable<std::size_t> serve_stream(beast::tcp_stream& stream, StreamBody& body,
                                          bool chunked) {
   stream.expires_never();
-  auto link = std::make_shared<StreamLink>(stream);
-  watch_peer(link);
-  std::size_t largest = co_await write_stream(link, body, chunked);
-  link->connection_alive = false;
+  auto link = std::make_shared<StreamLink>(stream, body, chunked);
   error_code ignored;
-  link->wake.cancel();
+  // Sends made outside the coroutine must give back what the socket does not take.
+  stream.socket().non_blocking(true, ignored);
+  watch_peer(link);
+  link->pump();
+  while (!link->peer_gone && !link->failed) {
+    if (!link->for_coroutine) {
+      link->resume.expires_at(net::steady_timer::time_point::max());
+      co_await link->resume.async_wait(nothrow);
+      continue;
+    }
+    link->for_coroutine = false;
+    if (link->piece_pending) {
+      link->piece_pending = false;
+      if (!co_await write_with_progress(stream, link->framed, link->sent_of_piece)) break;
+      link->pump();
+      continue;
+    }
+    // The body is finished.
+    if (chunked) {
+      auto last = http::make_chunk_last();
+      co_await write_with_progress(stream, last);
+    }
+    break;
+  }
+  link->connection_alive = false;
+  link->body = nullptr;
+  body.on_ready(nullptr);
+  link->resume.cancel();
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   stream.close();
-  co_return largest;
+  co_return link->largest;
 }
 
 // Transfer-Encoding given but not ending in chunked: the body's end cannot be known, so whatever

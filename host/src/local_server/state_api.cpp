@@ -16,8 +16,11 @@ Body body_of(const SharedDocument& document) {
 }
 
 // One event: "data: ", the document, the line feed ending the line and the empty line.
-std::vector<Body> event_of(const SharedDocument& document) {
-  return {Body::unowned("data: "), body_of(document), Body::unowned("\n\n")};
+void event_of(const SharedDocument& document, std::vector<Body>& piece) {
+  piece.clear();
+  piece.push_back(Body::unowned("data: "));
+  piece.push_back(body_of(document));
+  piece.push_back(Body::unowned("\n\n"));
 }
 
 HttpResponse json_answer(const SharedDocument& document) {
@@ -35,24 +38,25 @@ class StateEventStream final : public StreamBody {
   StateEventStream(SharedDocument snapshot, StateBroadcast::Receiver receiver)
       : snapshot_(std::move(snapshot)), receiver_(std::move(receiver)) {}
 
-  std::optional<std::vector<Body>> next() override {
+  bool next(std::vector<Body>& piece) override {
     if (snapshot_) {
-      std::vector<Body> event = event_of(snapshot_);
+      event_of(snapshot_, piece);
       snapshot_.reset();
-      return event;
+      return true;
     }
     // A receiver that lagged skips what it missed and goes on with the oldest document held.
     auto result = receiver_.try_recv();
     switch (result.status) {
       case StateBroadcast::Receiver::Status::value:
-        return event_of(result.value);
+        event_of(result.value, piece);
+        return true;
       case StateBroadcast::Receiver::Status::closed:
         finished_ = true;
-        return std::nullopt;
+        return false;
       case StateBroadcast::Receiver::Status::empty:
-        return std::nullopt;
+        return false;
     }
-    return std::nullopt;
+    return false;
   }
 
   bool finished() const override { return finished_; }

@@ -73,6 +73,31 @@ TEST(Broadcast, WakesWaitersAndClosesWithTheLastSender) {
   EXPECT_EQ(rx.try_recv().status, Status::closed);
 }
 
+TEST(Broadcast, AWakeMayDropOtherReceiversWaitAgainOrSendAndEachWaiterFiresOnce) {
+  Channel::Sender tx(32);
+  std::vector<std::optional<Channel::Receiver>> rx;
+  for (int i = 0; i < 6; ++i) rx.emplace_back(tx.subscribe());
+  std::vector<int> woken(6, 0);
+  std::optional<Channel::Receiver> late;
+  for (int i = 0; i < 6; ++i) {
+    rx[i]->on_ready([&, i] {
+      ++woken[i];
+      if (i == 0) rx[4].reset();  // dropped before its own turn: never called
+      if (i == 1) rx[1]->on_ready([&] { ++woken[1]; });  // waits again, for the next send
+      if (i == 2) late.emplace(tx.subscribe());
+      if (i == 3) tx.send(std::make_shared<const int>(2));  // a send from inside a wake
+    });
+  }
+  rx[5]->on_ready(nullptr);  // stopped waiting
+  tx.send(std::make_shared<const int>(1));
+  EXPECT_EQ(woken, (std::vector<int>{1, 2, 1, 1, 0, 0}))
+      << "the nested send wakes only what waits again; a dropped or stopped waiter is skipped";
+  EXPECT_EQ(drain(*rx[0]), (std::vector<int>{1, 2}));
+  EXPECT_EQ(drain(*late), std::vector<int>{2}) << "subscribed during the wake, before the send";
+  tx.send(std::make_shared<const int>(3));
+  EXPECT_EQ(woken, (std::vector<int>{1, 2, 1, 1, 0, 0})) << "nobody waits any more";
+}
+
 TEST(Broadcast, DroppedReceiverReleasesWhatItHeldBack) {
   Channel::Sender tx(32);
   auto keeps_up = tx.subscribe();
