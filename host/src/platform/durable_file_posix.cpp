@@ -55,8 +55,15 @@ FileRead read_regular_file(const fs::path& path, std::string& out) {
 }
 
 HostResult write_fresh_file(const fs::path& path, std::string_view bytes) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error();
-  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+  // Always a new file, never one that a link or an old entry points elsewhere: an entry in the
+  // way (left by a save that was cut off) is removed first. It is usually absent, which spares
+  // each save the removal.
+  constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  Fd file{::open(path.c_str(), flags, 0644)};
+  if (file.fd < 0 && errno == EEXIST) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error();
+    file.fd = ::open(path.c_str(), flags, 0644);
+  }
   if (file.fd < 0) return last_os_error();
   const char* p = bytes.data();
   std::size_t left = bytes.size();
