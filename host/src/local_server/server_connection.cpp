@@ -200,13 +200,14 @@ struct BodyOutcome {
   error_code error;
 };
 
-// Reads the rest of the body straight into `out` when given (at most `limit` bytes), else
-// discards it.
+// Reads the rest of the body straight into `out` when given, else discards it. The parser holds
+// `out` to `limit` bytes; a body past it is refused as it arrives, before the rest is read.
 net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                       Parser& parser, std::string* out, std::size_t limit) {
   char sink[16384];
   std::size_t used = 0;
   if (out) {
+    parser.body_limit(limit);
     auto announced = parser.content_length();
     out->resize(announced && *announced <= limit ? static_cast<std::size_t>(*announced) : 0);
     // Each read takes what the buffer has room for: a 1 MB body read 4 KB at a time would cost
@@ -215,7 +216,8 @@ net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buf
   }
   while (!parser.is_done()) {
     if (out && used == out->size()) {
-      // A body without a length grows until it ends or passes the limit by one byte.
+      // A body without a length grows until it ends; one byte past the limit leaves the read
+      // room while the parser decides on the next chunk.
       out->resize(std::min(limit + 1, std::max<std::size_t>(2 * used, 65536)));
     }
     char* into = out ? out->data() + used : sink;
@@ -224,11 +226,9 @@ net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buf
     parser.get().body().size = room;
     auto [ec, n] = co_await http::async_read(stream, buffer, parser, nothrow);
     if (ec == http::error::need_buffer) ec = {};
+    if (ec == http::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
     if (ec) co_return BodyOutcome{BodyRead::failed, ec};
-    if (out) {
-      used += room - parser.get().body().size;
-      if (used > limit) co_return BodyOutcome{BodyRead::too_large, {}};
-    }
+    if (out) used += room - parser.get().body().size;
   }
   if (out) {
     out->resize(used);
@@ -450,6 +450,123 @@ bool body_length_unknown(const Parser& parser) {
   return false;
 }
 
+// Idle between requests: waits for the first byte of the next one, unless it is here already.
+net::awaitable<bool> wait_for_request(beast::tcp_stream& stream, beast::flat_buffer& buffer) {
+  if (buffer.size() > 0) co_return true;
+  stream.expires_after(idle_time_limit);
+  auto space = buffer.prepare(4096);
+  auto [ec, n] = co_await stream.async_read_some(space, nothrow);
+  if (ec) co_return false;
+  buffer.commit(n);
+  co_return true;
+}
+
+// Reads a request's head. One that cannot be read as a request is answered here and ends the
+// connection, as does a peer that leaves.
+net::awaitable<bool> read_head(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                               Parser& parser) {
+  stream.expires_after(request_time_limit);
+  parser.header_limit(request_head_limit);
+  // Bodies are bounded by their route: only a body the route reads is held, see read_body.
+  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  auto [read_error, n] = co_await http::async_read_header(stream, buffer, parser, nothrow);
+  if (read_error) {
+    if (is_parse_error(read_error)) co_await refuse_unparsable(stream, read_error);
+    co_return false;
+  }
+  if (body_length_unknown(parser)) {
+    co_await refuse_unparsable(stream, http::error::bad_transfer_encoding);
+    co_return false;
+  }
+  co_return true;
+}
+
+// Takes in what is left of the body as the route wants it: held in request.body for a route that
+// reads JSON, else discarded. Gives the refusal of a body the route cannot take, if any; nothing
+// when the client stopped taking the interim answer.
+struct BodyStep {
+  bool connection_lost = false;
+  std::optional<HttpResponse> refusal;
+};
+
+net::awaitable<BodyStep> receive_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                      Parser& parser, HttpRequest& request,
+                                      const RouteMatch& match) {
+  auto announced = parser.content_length();
+  std::optional<std::uint64_t> length;
+  if (announced) length = *announced;
+  BodyStep step;
+  step.refusal = refuse_before_body(request, match, length);
+  if (step.refusal || parser.is_done()) co_return step;
+  if (wants_continue(request) && !co_await send_continue(stream)) {
+    step.connection_lost = true;
+    co_return step;
+  }
+  std::string* into = match.reads_json_body() ? &request.body : nullptr;
+  BodyOutcome body = co_await read_body(stream, buffer, parser, into, json_body_limit);
+  if (body.result == BodyRead::too_large) step.refusal = body_too_large();
+  if (body.result == BodyRead::failed) step.refusal = unreadable_body(body.error.message());
+  co_return step;
+}
+
+// The answer to a request: the guard's refusal before anything else (the body left unread), else
+// the route's, or the refusal of its body. Nothing when the connection was lost on the way.
+net::awaitable<std::optional<HttpResponse>> answer_request(beast::tcp_stream& stream,
+                                                           beast::flat_buffer& buffer,
+                                                           Parser& parser, HttpRequest& request,
+                                                           Server& server) {
+  if (!guard_allows(request)) co_return guard_refusal();
+  RouteMatch match = match_route(request.method, request.path());
+  BodyStep body = co_await receive_body(stream, buffer, parser, request, match);
+  if (body.connection_lost) co_return std::nullopt;
+  HttpResponse response;
+  if (body.refusal) {
+    response = std::move(*body.refusal);
+  } else {
+    response = co_await route_answer(request, match, server);
+  }
+  add_guard_headers(response);
+  co_return response;
+}
+
+// Sends an event stream's head, then its events until either side ends it. Gives whether the
+// connection takes another request: only after a HEAD that may be kept alive.
+net::awaitable<bool> send_stream(beast::tcp_stream& stream, HttpResponse& response,
+                                 const HttpRequest& request, bool keep, Server& server) {
+  bool head_only = request.method == "HEAD";
+  bool chunked = request.version != 10;
+  // An HTTP/1.0 stream ends with the connection, so it cannot be announced as kept alive.
+  keep = keep && (chunked || head_only);
+  if (!co_await write_stream_head(stream, response, request.version, keep)) co_return false;
+  if (head_only) {
+    response.stream.reset();  // the subscription ends with the answer
+    co_return keep;
+  }
+  std::size_t largest = co_await serve_stream(stream, *response.stream, chunked);
+  response.stream.reset();
+  if (largest >= large_release) server.return_memory_soon(stream.get_executor());
+  co_return false;
+}
+
+// Sends the answer. Gives whether the connection takes another request; one that does not is
+// drained and closed after a plain answer, so the client reads it instead of a reset.
+net::awaitable<bool> send_response(beast::tcp_stream& stream, HttpResponse& response,
+                                   const HttpRequest& request, bool keep, Server& server) {
+  if (response.stream) {
+    bool more = co_await send_stream(stream, response, request, keep, server);
+    co_return more;
+  }
+  bool head_only = request.method == "HEAD";
+  bool written = co_await write_answer(stream, response, request.version, keep, head_only);
+  response = HttpResponse();
+  if (!written) co_return false;
+  if (!keep) {
+    co_await close_after_drain(stream);
+    co_return false;
+  }
+  co_return true;
+}
+
 net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server> server) {
   error_code ignored;
   platform::make_non_inheritable({static_cast<std::intptr_t>(socket.native_handle())});
@@ -457,82 +574,22 @@ net::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Server
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer(read_buffer_limit);
   for (;;) {
-    if (buffer.size() == 0) {
-      // Idle between requests: wait for the first byte of the next one.
-      stream.expires_after(idle_time_limit);
-      auto space = buffer.prepare(4096);
-      auto [ec, n] = co_await stream.async_read_some(space, nothrow);
-      if (ec) co_return;
-      buffer.commit(n);
-    }
-    stream.expires_after(request_time_limit);
+    if (!co_await wait_for_request(stream, buffer)) co_return;
     Parser parser;
-    parser.header_limit(request_head_limit);
-    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    auto [read_error, n] = co_await http::async_read_header(stream, buffer, parser, nothrow);
-    if (read_error) {
-      if (is_parse_error(read_error)) co_await refuse_unparsable(stream, read_error);
-      co_return;
-    }
-    if (body_length_unknown(parser)) {
-      co_await refuse_unparsable(stream, http::error::bad_transfer_encoding);
-      co_return;
-    }
+    if (!co_await read_head(stream, buffer, parser)) co_return;
     HttpRequest request = to_request(parser.get());
     bool keep_alive = parser.get().keep_alive();
-    bool head_only = request.method == "HEAD";
 
-    HttpResponse response;
-    if (!guard_allows(request)) {
-      response = guard_refusal();  // before anything else, the body left unread
-    } else {
-      RouteMatch match = match_route(request.method, request.path());
-      auto announced = parser.content_length();
-      std::optional<std::uint64_t> length;
-      if (announced) length = *announced;
-      std::optional<HttpResponse> refusal = refuse_before_body(request, match, length);
-      if (!refusal && !parser.is_done()) {
-        if (wants_continue(request) && !co_await send_continue(stream)) co_return;
-        std::string* into = match.reads_json_body() ? &request.body : nullptr;
-        BodyOutcome body = co_await read_body(stream, buffer, parser, into, json_body_limit);
-        if (body.result == BodyRead::too_large) refusal = body_too_large();
-        if (body.result == BodyRead::failed) refusal = unreadable_body(body.error.message());
-      }
-      if (refusal) {
-        response = std::move(*refusal);
-      } else {
-        response = co_await route_answer(request, match, *server);
-      }
-      add_guard_headers(response);
-    }
+    std::optional<HttpResponse> response =
+        co_await answer_request(stream, buffer, parser, request, *server);
+    if (!response) co_return;
     if (request.body.size() >= large_release) server->return_memory_soon(stream.get_executor());
     request.body = std::string();
     // A refusal sent before the body was read: the connection cannot carry another request.
     bool keep = keep_alive && parser.is_done();
 
-    if (response.stream) {
-      bool chunked = request.version != 10;
-      // An HTTP/1.0 stream ends with the connection, so it cannot be announced as kept alive.
-      keep = keep && (chunked || head_only);
-      if (!co_await write_stream_head(stream, response, request.version, keep)) co_return;
-      if (head_only) {
-        response.stream.reset();  // the subscription ends with the answer
-        if (!keep) co_return;
-        continue;
-      }
-      std::size_t largest = co_await serve_stream(stream, *response.stream, chunked);
-      response.stream.reset();
-      if (largest >= large_release) server->return_memory_soon(stream.get_executor());
-      co_return;
-    }
-
-    bool written = co_await write_answer(stream, response, request.version, keep, head_only);
-    response = HttpResponse();
-    if (!written) co_return;
-    if (!keep) {
-      co_await close_after_drain(stream);
-      co_return;
-    }
+    bool more = co_await send_response(stream, *response, request, keep, *server);
+    if (!more) co_return;
   }
 }
 

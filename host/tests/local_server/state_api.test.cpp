@@ -169,13 +169,28 @@ TEST_F(StateApi, ChunkedBodiesAreMeasuredAsTheyArrive) {
     }
     return out + "0\r\n\r\n";
   };
+  // A document of `size` bytes, newer than the one before it.
+  auto document_of = [](int stamp, std::size_t size) {
+    std::string prefix = R"({"updatedAt":)" + std::to_string(stamp) + R"(,"pad":")";
+    return prefix + std::string(size - prefix.size() - 2, 'y') + "\"}";
+  };
   Headers headers = {{"Content-Type", "application/json"}, {"Transfer-Encoding", "chunked"}};
-  std::string fits = R"({"updatedAt":3,"pad":")" + std::string(100'000, 'y') + "\"}";
-  auto ok = put(chunked(fits), headers);
-  EXPECT_EQ(ok.status, 200) << describe(ok);
-  std::string big = "[\"" + std::string(2'097'152, 'z') + "\"]";
-  auto refused = put(chunked(big), headers);
-  EXPECT_EQ(refused.status, 413) << describe(refused);
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"small", R"({"updatedAt":3,"pad":")" + std::string(100'000, 'y') + "\"}", 200},
+      {"exactly the limit", document_of(4, 2'097'152), 200},
+      {"one byte more", document_of(5, 2'097'153), 413},
+      {"a chunk past the limit", "[\"" + std::string(2'097'152, 'z') + "\"]", 413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = put(chunked(c.body), headers);
+    EXPECT_EQ(r.status, c.status) << describe(r);
+  }
 }
 
 TEST_F(StateApi, EventStreamStartsWithTheCurrentDocumentThenEachAcceptedOne) {
