@@ -10,8 +10,8 @@
 #
 # Every wait watches for the thing itself (the display answering, the window manager reporting
 # itself) within one generous bound, X_SESSION_SECONDS (default 90), so a starved machine is only
-# slower. Xvfb servers started together can pick the same free display number: the loser ends
-# without reporting one, and it is started again.
+# slower. Each session takes a display number no other session holds (see below); one that
+# Xvfb cannot use ends it without a display, and the next number is tried.
 
 x_session_pids=()
 
@@ -38,18 +38,41 @@ x_session_display_reported() {
   grep -q '[0-9]' "$1" 2>/dev/null || { kill -0 "$2" 2>/dev/null || return 2; return 1; }
 }
 
+# Takes the first display number from FROM that no other session holds. Sessions in network
+# namespaces of their own would all get display :0 from Xvfb (its sockets are private there), yet
+# share the files named after it (the socket path, the compiled keymap /var/lib/xkb/server-N.xkm):
+# two starting together broke each other's keymap or socket. The lock goes with the Xvfb started
+# while it is held (it inherits the descriptor), so the number is free again once that server ends.
+x_session_lock_display() {  # FROM: sets x_session_number and x_session_lock (an open descriptor)
+  local number
+  for number in $(seq "$1" "$(($1 + 200))"); do
+    exec {x_session_lock}>>"/tmp/.quenlark-x-session-$number.lock" || continue
+    if flock -n "$x_session_lock"; then
+      x_session_number=$number
+      return 0
+    fi
+    exec {x_session_lock}>&-
+  done
+  return 1
+}
+
 x_session_start() {
   local folder=$1 want_bus=${2:-}
   x_session_began=$(x_session_now_ms)
   local deadline=$((x_session_began + ${X_SESSION_SECONDS:-90} * 1000))
-  local attempt xvfb_pid status
+  local attempt xvfb_pid status from=${X_SESSION_FIRST_DISPLAY:-20}
   mkdir -p "$folder"
   for attempt in 1 2 3 4 5; do
-    x_session_step "starting Xvfb, attempt $attempt"
+    x_session_lock_display "$from" || { echo "no display number is free" >&2; return 1; }
+    from=$((x_session_number + 1))
+    x_session_step "starting Xvfb on :$x_session_number, attempt $attempt"
     : >"$folder/display"
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$folder/display" \
-      </dev/null >/dev/null 2>"$folder/xvfb.err" &
+    # -noreset: else the server resets when its last client leaves (the probe below), and a
+    # client connecting meanwhile (openbox) is refused.
+    Xvfb ":$x_session_number" -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset \
+      3>"$folder/display" </dev/null >/dev/null 2>"$folder/xvfb.err" &
     xvfb_pid=$!
+    exec {x_session_lock}>&-
     while true; do
       x_session_display_reported "$folder/display" "$xvfb_pid"
       status=$?
@@ -64,7 +87,8 @@ x_session_start() {
       echo "Xvfb reported no display within ${X_SESSION_SECONDS:-90}s" >&2
       return 1
     fi
-    # It ended without a display (a number lost to another server): start it again.
+    # It ended without a display (the number used by a server outside these sessions, in this
+    # network): the next one is tried.
     wait "$xvfb_pid" 2>/dev/null
   done
   [ "$status" -eq 0 ] || {
@@ -109,7 +133,8 @@ x_session_start() {
   fi
 
   x_session_step "starting openbox"
-  openbox </dev/null >/dev/null 2>"$folder/openbox.err" &
+  # Its stdout too: it says there when it cannot open the display.
+  openbox </dev/null >"$folder/openbox.err" 2>&1 &
   local openbox_pid=$!
   x_session_pids+=("$openbox_pid")
   openbox_manages() {
