@@ -5,7 +5,8 @@
 Looks, among the elements the program PID shows, for the first one named NAME (its accessible
 name, as a screen reader reads it). Prints the point at its middle, in the coordinates of the
 page the window shows, as "X Y". With STATE (a state such as focused or expanded) the element
-must also be in that state. Exits 1 when no such element is showing, so a caller can poll.
+must also be in that state; STATE all-selected asks for a text field whose whole text is selected.
+Exits 1 when no such element is showing, so a caller can poll.
 """
 
 import sys
@@ -32,9 +33,25 @@ def showing(node):
     return node.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
+def all_selected(node):
+    length = node.get_character_count()
+    if length <= 0 or node.get_n_selections() != 1:
+        return False
+    selection = node.get_selection(0)
+    return selection.start_offset == 0 and selection.end_offset == length
+
+
+def in_state(node, state, wanted):
+    if state is None:
+        return True
+    if state == "all-selected":
+        return all_selected(node)
+    return node.get_state_set().contains(wanted)
+
+
 def main(pid, name, state=None):
     wanted = Atspi.StateType.INVALID
-    if state is not None:
+    if state not in (None, "all-selected"):
         wanted = getattr(Atspi.StateType, state.upper().replace("-", "_"))
     desktop = Atspi.get_desktop(0)
     for index in range(desktop.get_child_count()):
@@ -48,7 +65,7 @@ def main(pid, name, state=None):
                 page = node.get_extents(WINDOW)
             if page is None or node.get_name() != name or not showing(node):
                 continue
-            if state is not None and not node.get_state_set().contains(wanted):
+            if not in_state(node, state, wanted):
                 continue
             box = node.get_extents(WINDOW)
             if box.width <= 0 or box.height <= 0:

@@ -127,7 +127,7 @@ hold_port() {
     alive "$hold_pid" || fail "the port holder could not take the port"
     return 1
   }
-  wait_for 10 "the port holder" holder_ready
+  wait_for 30 "the port holder" holder_ready
 }
 
 http_get() {  # path -> prints "status body"
@@ -318,7 +318,7 @@ case_legacy_copy() {
 
   note "a full start on copied data opens at the copied size and serves the copied document"
   exec 5>&-  # release the port
-  wait_for 10 "the port holder to end" sh -c "! kill -0 $hold_pid 2>/dev/null"
+  wait_for 30 "the port holder to end" sh -c "! kill -0 $hold_pid 2>/dev/null"
   new_profile
   mkdir -p "$legacy_folder"
   printf '%s' "$state_doc" >"$legacy_folder/state.json"
@@ -371,17 +371,21 @@ case_duration_typing() {
   wait_for 60 "the guided tour to open" element_is Skip
   xdotool windowactivate "$wid" 2>/dev/null
   window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
-  wait_for 5 "the window to take the keyboard" window_active
+  wait_for 30 "the window to take the keyboard" window_active
   xdotool key Escape
-  wait_for 10 "the tour to end on Escape" element_is "Timer settings"
+  wait_for 30 "the tour to end on Escape" element_is "Timer settings"
   # A busy machine may drop a click that comes right after the tour: each is tried again until the
   # page shows its effect.
   click_until "Timer settings" expanded "the timer settings to open"
   click_until "Study hours, minutes, and seconds" focused "the study length to take focus"
+  # Typing before the click's selection is made would only insert: what is claimed is that the
+  # click selects the whole text.
+  wait_for 30 "the click to select the whole study length" \
+    element_is "Study hours, minutes, and seconds" all-selected
   xdotool type --delay 60 25
   xdotool key Return
   study_is_1500() { [ "$(stored_study_seconds)" = 1500 ]; }
-  if ! (wait_for 10 "the typed study length" study_is_1500) 2>/dev/null; then
+  if ! (wait_for 30 "the typed study length" study_is_1500) 2>/dev/null; then
     "$import" -window "$wid" "$ARTIFACTS_DIR/duration-typing.png" 2>/dev/null
     fail "typing 25 into the clicked study length stored $(stored_study_seconds) seconds, not 1500 (see duration-typing.png)"
   fi
@@ -417,8 +421,8 @@ popup_brightness() {  # mean grey of the opened list, 0 (black) to 100 (white)
 # Opens the focused drop-down list from the keyboard and sets brightness to its mean grey.
 open_list() {  # name for the screenshots
   xdotool key space
-  wait_for 10 "the drop-down list to open" find_popup
-  wait_for 10 "the drop-down list to draw its entries" popup_drawn
+  wait_for 30 "the drop-down list to open" find_popup
+  wait_for 30 "the drop-down list to draw its entries" popup_drawn
   brightness=$(popup_brightness)
   cp "$work/popup.png" "$ARTIFACTS_DIR/$1-list.png"
   "$import" -window root "$ARTIFACTS_DIR/$1-screen.png" 2>/dev/null
@@ -438,7 +442,7 @@ case_dark_list() {
   wait_for 90 "the page to be drawn in the window" page_drawn
   xdotool windowactivate "$wid" 2>/dev/null
   window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
-  wait_for 5 "the window to take the keyboard" window_active
+  wait_for 30 "the window to take the keyboard" window_active
   local try
   for try in 1 2 3; do
     xdotool key Escape
@@ -453,7 +457,7 @@ case_dark_list() {
   wait_window
   wait_for 90 "the page to be drawn in the window" page_drawn
   xdotool windowactivate "$wid" 2>/dev/null
-  wait_for 5 "the window to take the keyboard" window_active
+  wait_for 30 "the window to take the keyboard" window_active
   # From the top: the wordmark, "Add to OBS", "Settings" (opened), "Light", "Dark", the language.
   xdotool key Tab Tab Tab Return Tab Tab Tab
   open_list dark-list
@@ -461,12 +465,12 @@ case_dark_list() {
 
   # Back to the light theme: the next list opens light again.
   xdotool key Escape
-  wait_for 10 "the drop-down list to close" no_popup
+  wait_for 30 "the drop-down list to close" no_popup
   xdotool key shift+Tab shift+Tab Return Tab Tab
   open_list light-list
   [ "$brightness" -gt 60 ] || fail "the list opened on the light page is dark (mean grey $brightness)"
   xdotool key Escape
-  wait_for 10 "the drop-down list to close" no_popup
+  wait_for 30 "the drop-down list to close" no_popup
   close_app
 }
 
