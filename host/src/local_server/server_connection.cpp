@@ -351,6 +351,18 @@ struct StreamLink {
   }
 };
 
+// However the stream ends (its end, a failed write, an exception), the channel stops calling into
+// the connection and the read kept pending leaves the closed stream alone.
+struct StreamEnd {
+  StreamLink& link;
+  void now() {
+    link.connection_alive = false;
+    if (link.body) link.body->on_ready(nullptr);
+    link.body = nullptr;
+  }
+  ~StreamEnd() { now(); }
+};
+
 // Keeps a read pending on a streaming connection, so that a client that goes away is noticed (and
 // its stream dropped) at once instead of at the next event.
 void watch_peer(const std::shared_ptr<StreamLink>& link) {
@@ -406,6 +418,7 @@ net::awaitable<std::size_t> serve_stream(beast::tcp_stream& stream, StreamBody& 
                                          bool chunked) {
   stream.expires_never();
   auto link = std::make_shared<StreamLink>(stream, body, chunked);
+  StreamEnd end{*link};
   error_code ignored;
   // Sends made outside the coroutine must give back what the socket does not take.
   stream.socket().non_blocking(true, ignored);
@@ -431,9 +444,7 @@ net::awaitable<std::size_t> serve_stream(beast::tcp_stream& stream, StreamBody& 
     }
     break;
   }
-  link->connection_alive = false;
-  link->body = nullptr;
-  body.on_ready(nullptr);
+  end.now();
   link->resume.cancel();
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   stream.close();
