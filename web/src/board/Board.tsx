@@ -1,6 +1,7 @@
 import type { CSSProperties, ReactNode } from "react";
 import {
   defaultCountUnit,
+  languageOf,
   metricKindOrder,
   normalizeBoardFont,
   normalizeMetricKinds,
@@ -92,8 +93,7 @@ function Widget({ id, children }: { id: WidgetId; children: ReactNode }) {
 export function Board({ state, session, now }: BoardProps) {
   const { settings } = state;
   const rawLanguage = settings.language;
-  // Texts exist in two languages; any other value reads as Japanese, the stored default.
-  const language: Language = rawLanguage === "en" ? "en" : "ja";
+  const language: Language = languageOf(rawLanguage);
   const phase = displayPhase(session);
   const paused = isPaused(session);
   const remaining = remainingSeconds(session, now);

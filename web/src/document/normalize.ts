@@ -140,7 +140,7 @@ export function normalizeDocument(document: unknown, now: number = Date.now()): 
     completionSound: normalizeCompletionSound(settings.completionSound),
     autoPauseVoiceEnabled: settings.autoPauseVoiceEnabled ?? false,
     autoPauseVoiceSeconds: clampVoiceSeconds(settings.autoPauseVoiceSeconds, 2),
-    speechLanguage: settings.speechLanguage === "en" ? "en" : "ja",
+    speechLanguage: languageOf(settings.speechLanguage),
     // The board and the editor only have Japanese and English texts.
     language: languageOf(settings.language),
     boardFont: normalizeBoardFont(settings.boardFont),

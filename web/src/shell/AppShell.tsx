@@ -3,6 +3,7 @@ import { Board } from "../board/Board";
 import { recommendedBoardSize } from "../board/recommendedBoardSize";
 import { guidedTourStorageKey, copyFeedbackMilliseconds } from "../config";
 import { ControlPage } from "../control/ControlPage";
+import { languageOf } from "../document";
 import type { Settings } from "../document/types";
 import { BoardEditorPage } from "../editor/BoardEditorPage";
 import type { DocumentUpdater } from "../session";
@@ -205,7 +206,7 @@ export function AppShell({ store }: { store: AppStore }) {
                     selectSize="sm"
                     aria-label={t("操作画面の言語")}
                     value={language}
-                    onChange={(event) => setLanguage(event.target.value === "en" ? "en" : "ja")}
+                    onChange={(event) => setLanguage(languageOf(event.target.value))}
                   >
                     <option value="ja">{t("日本語")}</option>
                     <option value="en">English</option>
