@@ -210,9 +210,11 @@ TEST_F(Server, ExpectContinueGetsAnInterimAnswerBeforeTheBody) {
                  "Content-Type: application/json\r\nExpect: 100-continue\r\n"
                  "Content-Length: " +
                  std::to_string(body.size()) + "\r\n\r\n"));
-  // Waiting for the interim answer, as curl does, must not take a time-out.
+  // Waiting for the interim answer, as curl does, must not take a time-out: a host that sends none
+  // fails whatever the bound, which only allows for a starved core (a Wine host under load took
+  // more than 500 ms).
   std::string error;
-  auto deadline = std::chrono::steady_clock::now() + 500ms;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
   while (c.buffer().find("\r\n\r\n") == std::string::npos) {
     ASSERT_TRUE(c.fill(deadline, &error)) << "no 100 Continue: " << error;
   }

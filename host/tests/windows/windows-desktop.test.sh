@@ -237,9 +237,10 @@ case "$case_name" in
       return "$result"
     }
     retry_reason=""
-    for attempt in 1 2 3; do
+    # Six: beside a busy loop on every core, three starts in a row each ran out of the 5 s.
+    for attempt in 1 2 3 4 5 6; do
       copy_pass yes && break
-      [ "$attempt" = 3 ] && fail "three starts in a row: $retry_reason"
+      [ "$attempt" = 6 ] && fail "six starts in a row: $retry_reason"
       echo "note: $retry_reason; starting the host again"
     done
     copy_pass no
