@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,29 @@ std::optional<std::string> run_shell(const std::string& display, const std::stri
   return out;
 }
 
+// Test programs in network namespaces of their own would all get display :0 from Xvfb (its
+// sockets are private there), yet share the files named after it (the socket path, the compiled
+// keymap): two starting together broke each other's. Each takes a number with a lock, the one the
+// desktop tests' X sessions use too, and hands the lock to its Xvfb, which holds it until it ends.
+// Returns the locked descriptor (close-on-exec) and sets `number`, or -1.
+int lock_display_number(int from, int& number) {
+  for (int candidate = from; candidate <= from + 200; ++candidate) {
+    const std::string path = "/tmp/.quenlark-x-session-" + std::to_string(candidate) + ".lock";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Above the descriptors the spawn sets (3 and 4), so that none of them overwrites it first.
+      const int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+      close(fd);
+      if (high < 0) return -1;
+      number = candidate;
+      return high;
+    }
+    close(fd);
+  }
+  return -1;
+}
+
 }  // namespace
 
 XDisplay::~XDisplay() {
@@ -48,20 +72,29 @@ XDisplay::~XDisplay() {
 }
 
 bool XDisplay::start() {
-  // Xvfb instances started together can pick the same free display number; the loser exits
-  // before reporting one, and a fresh start picks another.
+  // A number another server in this network uses (one outside the tests) makes Xvfb exit before
+  // it reports a display: the next number is tried.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int from = 20;
   for (int attempt = 1; attempt <= 3; ++attempt) {
-    if (start_once(deadline)) return true;
+    if (start_once(deadline, from)) return true;
     if (pid_ > 0) return false;  // still running: it timed out
   }
   return false;
 }
 
-bool XDisplay::start_once(std::chrono::steady_clock::time_point deadline) {
+bool XDisplay::start_once(std::chrono::steady_clock::time_point deadline, int& from) {
+  int display_number = 0;
+  const int lock = lock_display_number(from, display_number);
+  if (lock < 0) {
+    error_ = "no display number is free";
+    return false;
+  }
+  from = display_number + 1;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     error_ = std::strerror(errno);
+    close(lock);
     return false;
   }
   posix_spawn_file_actions_t actions;
@@ -70,15 +103,20 @@ bool XDisplay::start_once(std::chrono::steady_clock::time_point deadline) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, lock, 4);  // the copy keeps the lock, without cloexec
+  std::string display = ":" + std::to_string(display_number);
   char program[] = "Xvfb";
   char display_fd[] = "-displayfd";
   char three[] = "3";
   char nolisten[] = "-nolisten";
   char tcp[] = "tcp";
-  char* argv[] = {program, display_fd, three, nolisten, tcp, nullptr};
+  // Else the server resets whenever its last client leaves, refusing a client that connects then.
+  char noreset[] = "-noreset";
+  char* argv[] = {program, display.data(), display_fd, three, nolisten, tcp, noreset, nullptr};
   const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
+  close(lock);
   if (failed != 0) {
     close(ends[0]);
     pid_ = -1;

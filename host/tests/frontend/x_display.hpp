@@ -16,7 +16,7 @@ class XDisplay {
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
 
-  // Starts Xvfb on a free display number it picks itself; false with `error()` on failure.
+  // Starts Xvfb on a display number no other test session holds; false with `error()` on failure.
   bool start();
   // ":N", for DISPLAY.
   const std::string& name() const { return name_; }
@@ -28,7 +28,7 @@ class XDisplay {
   bool set_clipboard(std::string_view text) const;
 
  private:
-  bool start_once(std::chrono::steady_clock::time_point deadline);
+  bool start_once(std::chrono::steady_clock::time_point deadline, int& from);
 
   pid_t pid_ = -1;
   std::string name_;
