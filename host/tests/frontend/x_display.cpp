@@ -161,7 +161,15 @@ std::optional<std::string> XDisplay::clipboard() const {
 
 bool XDisplay::set_clipboard(std::string_view text) const {
   // xclip's daemon must not hold our output open, or the read of it never ends.
-  return run_shell(name_, "xclip -selection clipboard >/dev/null 2>&1", text).has_value();
+  if (!run_shell(name_, "xclip -selection clipboard >/dev/null 2>&1", text)) return false;
+  // The daemon takes the clipboard after xclip returns: one that is late on a starved machine
+  // would take it from whatever copies next.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (clipboard() != std::optional<std::string>(text)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(20'000);
+  }
+  return true;
 }
 
 }  // namespace quenlark::test
