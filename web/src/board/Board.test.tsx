@@ -1,21 +1,17 @@
 // @vitest-environment jsdom
 import { cleanup, render as renderView } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { SessionRecord, StateDocument } from "../document/types";
 import { localDayKey, checkpointSession } from "../session";
 import { Board } from "./Board";
+import { holdDateAt } from "../testing/fixedDate";
 import { documentWith } from "../testing/sessionDocuments";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const now = new Date(2026, 6, 15, 12, 0, 0).getTime();
 
-// Day runs count up to the date on the clock, so the clock stands at `now`.
-beforeAll(() => {
-  vi.useFakeTimers({ toFake: ["Date"] });
-  vi.setSystemTime(now);
-});
-afterAll(() => vi.useRealTimers());
+holdDateAt(now);
 
 afterEach(cleanup);
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, render } from "@testing-library/react";
 import { act, useState } from "react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { Board } from "../board/Board";
 import { recommendedBoardSize } from "../board/recommendedBoardSize";
 import { interfaceLanguageStorageKey, editorPreviewStorageKey } from "../config";
@@ -11,17 +11,14 @@ import { mergeSettings } from "../store/edits";
 import { I18nProvider } from "../ui";
 import { BoardEditorPage } from "./BoardEditorPage";
 import { $, buttonWithText, byLabel, click, setValue } from "../testing/domQueries";
+import { holdDateAt } from "../testing/fixedDate";
 import { documentWith } from "../testing/sessionDocuments";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const now = new Date(2026, 6, 15, 12, 0, 0).getTime();
 
-beforeAll(() => {
-  vi.useFakeTimers({ toFake: ["Date"] });
-  vi.setSystemTime(now);
-});
-afterAll(() => vi.useRealTimers());
+holdDateAt(now);
 
 // A controllable "(min-width: 1120px)" query.
 let wide = false;

@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
 import { cleanup, render } from "@testing-library/react";
 import { useState } from "react";
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { interfaceLanguageStorageKey } from "../config";
 import type { Language, StateDocument } from "../document/types";
 import { localDayKey } from "../session";
 import { $, buttonWithText, byLabel, click, setValue } from "../testing/domQueries";
+import { holdDateAt } from "../testing/fixedDate";
 import { documentWith } from "../testing/sessionDocuments";
 import { I18nProvider } from "../ui";
 import { StreakEditor } from "./StreakEditor";
@@ -14,11 +15,7 @@ import { StreakEditor } from "./StreakEditor";
 
 const now = new Date(2026, 6, 15, 12, 0, 0).getTime();
 
-beforeAll(() => {
-  vi.useFakeTimers({ toFake: ["Date"] });
-  vi.setSystemTime(now);
-});
-afterAll(() => vi.useRealTimers());
+holdDateAt(now);
 afterEach(() => {
   cleanup();
   window.localStorage.clear();
