@@ -39,8 +39,7 @@ if [ "${1:-}" = --display ]; then
   shift
 fi
 ip link set lo up || exit 1
-# Mounts made here stay in this namespace and end with it.
-mount --make-rprivate / 2>/dev/null
+# Mounts made here stay in this namespace (none of its mounts is shared) and end with it.
 mkdir -p "$work/prefix" "$work/upper" "$work/overlay-work" "$work/home"
 mount -t overlay overlay \
   -o "lowerdir=$QUENLARK_WINE_ROOT/prefix,upperdir=$work/upper,workdir=$work/overlay-work" \
