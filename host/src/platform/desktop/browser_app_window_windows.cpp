@@ -149,8 +149,12 @@ class BrowserAppWindow final : public WindowBackend {
   }
 
   void show() override {
+    if (window_ == nullptr) return;
+    // Brought forward for the user, the window is theirs: a resize they make from now on must
+    // not be undone by the fitting.
+    fit_ticks_left_ = 0;
     // Asynchronous: a browser that hangs must not hang us.
-    if (window_ != nullptr) ShowWindowAsync(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+    ShowWindowAsync(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
   }
 
   void set_focus() override {
