@@ -458,8 +458,14 @@ case_dark_list() {
   wait_for 90 "the page to be drawn in the window" page_drawn
   xdotool windowactivate "$wid" 2>/dev/null
   wait_for 30 "the window to take the keyboard" window_active
+  # Keys reach the controls only once the page shows them, not its loading word; each step waits
+  # for the page to show its effect before the next key.
+  wait_for 60 "the page's settings to show" element_is Settings
   # From the top: the wordmark, "Add to OBS", "Settings" (opened), "Light", "Dark", the language.
-  xdotool key Tab Tab Tab Return Tab Tab Tab
+  xdotool key Tab Tab Tab Return
+  wait_for 30 "the settings to open" element_is "App language"
+  xdotool key Tab Tab Tab
+  wait_for 30 "the language list to take focus" element_is "App language" focused
   open_list dark-list
   [ "$brightness" -lt 40 ] || fail "the list opened on the dark page is light (mean grey $brightness)"
 
@@ -467,6 +473,7 @@ case_dark_list() {
   xdotool key Escape
   wait_for 30 "the drop-down list to close" no_popup
   xdotool key shift+Tab shift+Tab Return Tab Tab
+  wait_for 30 "the language list to take focus again" element_is "App language" focused
   open_list light-list
   [ "$brightness" -gt 60 ] || fail "the list opened on the light page is dark (mean grey $brightness)"
   xdotool key Escape
@@ -474,8 +481,11 @@ case_dark_list() {
   close_app
 }
 
-# Only the case that finds elements by their accessible names needs the accessibility bus.
-if [ "$case_name" = duration-typing ]; then start_session a11y; else start_session bus; fi
+# Only the cases that find elements by their accessible names need the accessibility bus.
+case "$case_name" in
+  duration-typing | dark-list) start_session a11y ;;
+  *) start_session bus ;;
+esac
 case "$case_name" in
   first-start) case_first_start ;;
   saved-sizes) case_saved_sizes ;;
