@@ -6,6 +6,7 @@
 # stop: ends the wineserver with all its service processes, then the display.
 set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
+source "$(dirname "$0")/../shell/x_session.sh"
 
 ready="$QUENLARK_WINE_ROOT/prefix-ready"
 session="$QUENLARK_WINE_ROOT/session"
@@ -34,14 +35,21 @@ create_prefix() {
 start_display() {
   rm -rf "$session"
   mkdir -p "$session"
-  setsid Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$session/display-number" \
-    </dev/null >/dev/null 2>"$session/xvfb.err" &
+  # A number no other session holds, through the desktop sessions' lock (which the Xvfb keeps
+  # while it runs), and -noreset so that a client leaving before openbox comes cannot reset it.
+  x_session_lock_display "${X_SESSION_FIRST_DISPLAY:-20}" || { echo "no display number is free" >&2; return 1; }
+  setsid Xvfb ":$x_session_number" -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset \
+    3>"$session/display-number" </dev/null >/dev/null 2>"$session/xvfb.err" &
   echo $! >"$session/xvfb.pid"
-  for _ in $(seq 200); do
-    grep -q '[0-9]' "$session/display-number" 2>/dev/null && break
+  exec {x_session_lock}>&-
+  local deadline=$(($(x_session_now_ms) + ${X_SESSION_SECONDS:-90} * 1000)) status
+  while true; do
+    x_session_display_reported "$session/display-number" "$(cat "$session/xvfb.pid")"
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(x_session_now_ms)" -lt "$deadline" ] || break
     sleep 0.05
   done
-  grep -q '[0-9]' "$session/display-number" || { echo "Xvfb did not start" >&2; return 1; }
+  [ "$status" -eq 0 ] || { echo "Xvfb did not start: $(tail -n 3 "$session/xvfb.err")" >&2; return 1; }
   export DISPLAY=":$(tr -dc 0-9 <"$session/display-number")"
   echo "$DISPLAY" >"$session/display"
   setsid openbox </dev/null >/dev/null 2>"$session/openbox.err" &
