@@ -1,13 +1,13 @@
 #include "local_server/json_compactor.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <deque>
 #include <system_error>
 #include <vector>
 
+#include "local_server/json_stored_form.hpp"
 #include "local_server/json_text.hpp"
 
 namespace quenlark {
@@ -40,23 +40,15 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-// Printable ASCII that a string holds as it is: everything but the quote and the backslash.
-constexpr std::array<bool, 256> plain_byte = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-  return plain;
-}();
-
 class Compactor {
  public:
-  explicit Compactor(std::string_view in) : in_(in) {}
+  explicit Compactor(std::string_view in) : in_(in) { out_.reserve(in_.size()); }
 
   std::optional<CompactText> run() {
     skip_blank();
     if (!value(0, true)) return std::nullopt;
     skip_blank();
     if (pos_ != in_.size()) return std::nullopt;
-    if (verbatim_) return CompactText{std::string(in_.substr(0, out_len_)), updated_at_};
     // A padded text would otherwise keep its padding's room for as long as the document is held.
     if (out_.capacity() - out_.size() > out_.size() / 8) out_.shrink_to_fit();
     return CompactText{std::move(out_), updated_at_};
@@ -72,49 +64,10 @@ class Compactor {
 
   char peek() const { return pos_ < in_.size() ? in_[pos_] : '\0'; }
 
-  // A text that is already in the stored form (as every echo, every file and the bench's saves
-  // are) is only checked, not written again: while what would be written equals the input, the
-  // output is the input's first out_len_ bytes. The first difference writes that prefix out.
-  std::size_t out_size() const { return verbatim_ ? out_len_ : out_.size(); }
-  char out_at(std::size_t i) const { return verbatim_ ? in_[i] : out_[i]; }
-
-  void write_out_prefix() {
-    if (!verbatim_) return;
-    out_.reserve(in_.size());
-    out_.assign(in_.data(), out_len_);
-    verbatim_ = false;
-  }
-
-  // The checks are inlined and the writes are not: most texts never write.
-  void emit(char c) {
-    if (verbatim_ && out_len_ < in_.size() && in_[out_len_] == c) {
-      ++out_len_;
-      return;
-    }
-    write(std::string_view(&c, 1));
-  }
-
-  void emit(std::string_view s) {
-    if (verbatim_ && in_.substr(out_len_, s.size()) == s) {
-      out_len_ += s.size();
-      return;
-    }
-    write(s);
-  }
-
-  [[gnu::noinline]] void write(std::string_view s) {
-    write_out_prefix();
-    out_.append(s);
-  }
-
+  void emit(char c) { out_ += c; }
+  void emit(std::string_view s) { out_.append(s); }
   // The input's bytes [begin, end) as they are.
-  void emit_input(std::size_t begin, std::size_t end) {
-    if (verbatim_ && out_len_ == begin) {
-      out_len_ = end;
-      return;
-    }
-    emit(in_.substr(begin, end - begin));
-  }
+  void emit_input(std::size_t begin, std::size_t end) { out_.append(in_, begin, end - begin); }
 
   void skip_blank() {
     while (pos_ < in_.size()) {
@@ -154,7 +107,7 @@ class Compactor {
   bool object(int depth, bool top) {
     if (depth > max_json_depth) return false;
     ++pos_;
-    const std::size_t start = out_size();
+    const std::size_t start = out_.size();
     emit('{');
     skip_blank();
     if (peek() == '}') {
@@ -166,7 +119,7 @@ class Compactor {
     for (;;) {
       if (peek() != '"') return false;
       if (members_.size() > base) emit(',');
-      const std::size_t begin = out_size();
+      const std::size_t begin = out_.size();
       std::string_view key;
       if (!string(&key)) return false;
       skip_blank();
@@ -174,13 +127,13 @@ class Compactor {
       ++pos_;
       emit(':');
       skip_blank();
-      const std::size_t value_begin = out_size();
+      const std::size_t value_begin = out_.size();
       if (!value(depth, false)) return false;
       // Only a number written as a member's value itself, not one inside it.
       if (top && key == "updatedAt") {
-        updated_at_ = is_digit(out_at(value_begin)) ? last_unsigned_ : std::nullopt;
+        updated_at_ = is_digit(out_[value_begin]) ? last_unsigned_ : std::nullopt;
       }
-      members_.push_back({key, begin, out_size()});
+      members_.push_back({key, begin, out_.size()});
       skip_blank();
       const char c = peek();
       ++pos_;
@@ -201,7 +154,6 @@ class Compactor {
     const auto last = members_.end();
     const auto not_before = [](const Member& a, const Member& b) { return !(a.key < b.key); };
     if (std::adjacent_find(first, last, not_before) == last) return;
-    write_out_prefix();
     std::stable_sort(first, last, [](const Member& a, const Member& b) { return a.key < b.key; });
     std::string ordered = "{";
     for (auto it = first; it != last; ++it) {
@@ -250,7 +202,7 @@ class Compactor {
       if (decoded) decoded->append(in_, run, pos_ - run);
     };
     for (;;) {
-      while (pos_ < in_.size() && plain_byte[static_cast<unsigned char>(in_[pos_])]) ++pos_;
+      pos_ = plain_run_end(in_, pos_);
       if (pos_ >= in_.size()) return false;
       const auto c = static_cast<unsigned char>(in_[pos_]);
       if (c == '"') {
@@ -398,8 +350,6 @@ class Compactor {
   std::string_view in_;
   std::size_t pos_ = 0;
   std::string out_;
-  bool verbatim_ = true;
-  std::size_t out_len_ = 0;
   std::vector<Member> members_;
   std::deque<std::string> decoded_keys_;  // never moves its strings, so views of them stay good
   std::optional<std::uint64_t> last_unsigned_;
@@ -409,6 +359,8 @@ class Compactor {
 }  // namespace
 
 std::optional<CompactText> compact_json_text(std::string_view text) {
+  if (StoredFormCheck check = check_stored_form(text); check.stored)
+    return CompactText{std::string(text), check.updated_at};
   return Compactor(text).run();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -22,6 +25,30 @@ void append_compact_float(std::string& out, double value);
 
 // Length of the well-formed UTF-8 sequence that starts at s[i], or 0 when there is none.
 std::size_t utf8_sequence_at(std::string_view s, std::size_t i);
+
+// Where the run of printable ASCII from s[i] ends: the first quote, backslash, control byte or
+// byte of a multibyte sequence, else s.size(). Strings hold such runs as they are.
+inline std::size_t plain_run_end(std::string_view s, std::size_t i) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  // Eight bytes at a time: a byte's high bit in `hit` is set for each such byte (and may be set
+  // wrongly only above the first, by a borrow), so its lowest bit is the first of them.
+  while (i + 8 <= s.size()) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const std::uint64_t quote = x ^ (ones * '"');
+    const std::uint64_t backslash = x ^ (ones * '\\');
+    const std::uint64_t hit = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                              ((x - ones * 0x20) & ~x) | x;
+    if (hit & highs) return i + static_cast<std::size_t>(std::countr_zero(hit & highs) / 8);
+    i += 8;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+  }
+  return i;
+}
 
 struct JsonParse {
   std::optional<nlohmann::json> value;
