@@ -15,10 +15,8 @@ run: deps-run
 	@$(MAKE) --no-print-directory $(app)
 	@exec $(app)
 
-# A test that fails is run once more and the run fails only if it fails again: a few desktop cases
-# under Wine still lose races on a starved machine. Each first failure stays in the output.
 test: host windows
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 deps:
 	@scripts/install-deps.sh test
