@@ -1,7 +1,6 @@
 #include "local_server/json_stored_form.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -11,22 +10,6 @@
 
 namespace quenlark {
 namespace {
-
-enum ByteKind : unsigned char { plain, quote, backslash, control, multibyte };
-
-constexpr std::array<unsigned char, 256> byte_kinds = [] {
-  std::array<unsigned char, 256> kinds{};
-  for (int c = 0; c < 256; ++c) {
-    kinds[static_cast<std::size_t>(c)] = c < 0x20    ? control
-                                         : c >= 0x80 ? multibyte
-                                         : c == '"'  ? quote
-                                         : c == '\\' ? backslash
-                                                     : plain;
-  }
-  return kinds;
-}();
-
-unsigned char kind_of(char c) { return byte_kinds[static_cast<unsigned char>(c)]; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -139,22 +122,20 @@ class Checker {
     for (;;) {
       pos_ = plain_run_end(in_, pos_);
       if (pos_ >= in_.size()) return false;
-      switch (kind_of(in_[pos_])) {
-        case quote:
-          if (key) *key = in_.substr(first, pos_ - first);
-          ++pos_;
-          return true;
-        case backslash:
-          if (key || !stored_escape()) return false;
-          break;
-        case multibyte: {
-          const std::size_t len = utf8_sequence_at(in_, pos_);
-          if (len == 0) return false;
-          pos_ += len;
-          break;
-        }
-        default:
-          return false;
+      const auto c = static_cast<unsigned char>(in_[pos_]);
+      if (c == '"') {
+        if (key) *key = in_.substr(first, pos_ - first);
+        ++pos_;
+        return true;
+      }
+      if (c == '\\') {
+        if (key || !stored_escape()) return false;
+      } else if (c >= 0x80) {
+        const std::size_t len = utf8_sequence_at(in_, pos_);
+        if (len == 0) return false;
+        pos_ += len;
+      } else {
+        return false;  // a control character
       }
     }
   }
