@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <deque>
 #include <system_error>
 #include <vector>
@@ -295,39 +294,20 @@ class Compactor {
   // Integers keep their digits ("-0" reads as the integer 0); other numbers become floats.
   bool number() {
     const std::size_t begin = pos_;
-    const bool negative = peek() == '-';
-    if (negative) ++pos_;
-    if (peek() == '0') {
-      ++pos_;
-    } else if (is_digit(peek())) {
-      while (is_digit(peek())) ++pos_;
-    } else {
-      return false;
-    }
-    bool integer = true;
-    if (peek() == '.') {
-      integer = false;
-      ++pos_;
-      if (!is_digit(peek())) return false;
-      while (is_digit(peek())) ++pos_;
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      integer = false;
-      ++pos_;
-      if (peek() == '+' || peek() == '-') ++pos_;
-      if (!is_digit(peek())) return false;
-      while (is_digit(peek())) ++pos_;
-    }
+    const std::optional<NumberSpelling> spelling = json_number_at(in_, pos_);
+    if (!spelling) return false;
+    pos_ = spelling->end;
+    const bool negative = in_[begin] == '-';
     const char* first = in_.data() + begin;
     const char* last = in_.data() + pos_;
-    if (integer && !negative) {
+    if (spelling->integer && !negative) {
       std::uint64_t n = 0;
       if (std::from_chars(first, last, n).ec == std::errc{}) {
         emit_input(begin, pos_);
         last_unsigned_ = n;
         return true;
       }
-    } else if (integer) {
+    } else if (spelling->integer) {
       std::int64_t n = 0;
       if (std::from_chars(first, last, n).ec == std::errc{}) {
         if (n == 0) {
@@ -338,12 +318,9 @@ class Compactor {
         return true;
       }
     }
-    double d = 0;
-    const auto read = std::from_chars(first, last, d);
-    if (read.ec != std::errc{} || read.ptr != last || !std::isfinite(d)) return false;
-    std::string written;
-    append_compact_float(written, d);
-    emit(written);
+    const std::optional<std::string> written = stored_float(in_.substr(begin, pos_ - begin));
+    if (!written) return false;
+    emit(*written);
     return true;
   }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <string>
 #include <system_error>
 
@@ -174,47 +173,22 @@ class Checker {
   // integer without a sign.
   bool number(std::optional<std::uint64_t>* unsigned_value) {
     const std::size_t begin = pos_;
-    const bool negative = peek() == '-';
-    if (negative) ++pos_;
-    const std::size_t digits_begin = pos_;
-    if (peek() == '0') {
-      ++pos_;
-    } else if (is_digit(peek())) {
-      while (is_digit(peek())) ++pos_;
-    } else {
-      return false;
-    }
-    const char next = peek();
-    if (next != '.' && next != 'e' && next != 'E') {
-      const std::string_view digits = in_.substr(digits_begin, pos_ - digits_begin);
-      if (negative) return digits != "0" && fits(digits, "9223372036854775808");
-      if (!fits(digits, "18446744073709551615")) return false;
-      if (unsigned_value) {
-        std::uint64_t n = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        *unsigned_value = n;
-      }
-      return true;
-    }
-    if (peek() == '.') {
-      ++pos_;
-      if (!is_digit(peek())) return false;
-      while (is_digit(peek())) ++pos_;
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      ++pos_;
-      if (peek() == '+' || peek() == '-') ++pos_;
-      if (!is_digit(peek())) return false;
-      while (is_digit(peek())) ++pos_;
-    }
+    const std::optional<NumberSpelling> spelling = json_number_at(in_, pos_);
+    if (!spelling) return false;
+    pos_ = spelling->end;
     const std::string_view written = in_.substr(begin, pos_ - begin);
-    double d = 0;
-    const auto read = std::from_chars(written.data(), written.data() + written.size(), d);
-    if (read.ec != std::errc{} || read.ptr != written.data() + written.size() || !std::isfinite(d))
-      return false;
-    std::string stored;
-    append_compact_float(stored, d);
-    return stored == written;
+    if (!spelling->integer) return stored_float(written) == written;
+    if (written.front() == '-') {
+      const std::string_view digits = written.substr(1);
+      return digits != "0" && fits(digits, "9223372036854775808");
+    }
+    if (!fits(written, "18446744073709551615")) return false;
+    if (unsigned_value) {
+      std::uint64_t n = 0;
+      std::from_chars(written.data(), written.data() + written.size(), n);
+      *unsigned_value = n;
+    }
+    return true;
   }
 
   std::string_view in_;

@@ -309,6 +309,45 @@ std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
   return len;
 }
 
+std::optional<NumberSpelling> json_number_at(std::string_view s, std::size_t i) {
+  const auto digit_at = [&](std::size_t j) { return j < s.size() && s[j] >= '0' && s[j] <= '9'; };
+  const auto skip_digits = [&] {
+    while (digit_at(i)) ++i;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (digit_at(i)) {
+    skip_digits();
+  } else {
+    return std::nullopt;
+  }
+  bool integer = true;
+  if (i < s.size() && s[i] == '.') {
+    integer = false;
+    if (!digit_at(++i)) return std::nullopt;
+    skip_digits();
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    integer = false;
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digit_at(i)) return std::nullopt;
+    skip_digits();
+  }
+  return NumberSpelling{i, integer};
+}
+
+std::optional<std::string> stored_float(std::string_view number) {
+  double d = 0;
+  const char* last = number.data() + number.size();
+  const auto read = std::from_chars(number.data(), last, d);
+  if (read.ec != std::errc{} || read.ptr != last || !std::isfinite(d)) return std::nullopt;
+  std::string written;
+  write_float(written, d);
+  return written;
+}
+
 void append_compact_string_content(std::string& out, std::string_view utf8) {
   write_string_content(out, utf8);
 }

@@ -23,6 +23,18 @@ std::string to_compact_json(const nlohmann::json& value);
 void append_compact_string_content(std::string& out, std::string_view utf8);
 void append_compact_float(std::string& out, double value);
 
+// A number as JSON spells it from s[i]: where it ends, and whether it has neither a fraction nor
+// an exponent. Empty when no number starts there.
+struct NumberSpelling {
+  std::size_t end;
+  bool integer;
+};
+std::optional<NumberSpelling> json_number_at(std::string_view s, std::size_t i);
+
+// How the stored form writes the float a number's text reads as; empty when that float is out of
+// range.
+std::optional<std::string> stored_float(std::string_view number);
+
 // Length of the well-formed UTF-8 sequence that starts at s[i], or 0 when there is none.
 std::size_t utf8_sequence_at(std::string_view s, std::size_t i);
 
