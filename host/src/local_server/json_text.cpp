@@ -352,8 +352,6 @@ void append_compact_string_content(std::string& out, std::string_view utf8) {
   write_string_content(out, utf8);
 }
 
-void append_compact_float(std::string& out, double value) { write_float(out, value); }
-
 std::string to_compact_json(const nlohmann::json& value) {
   std::string out;
   write_value(out, value);

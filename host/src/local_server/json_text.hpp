@@ -18,10 +18,9 @@ inline constexpr int max_json_depth = 127;
 // whole value. Strings must be UTF-8, as the reader makes them; they are not checked again.
 std::string to_compact_json(const nlohmann::json& value);
 
-// Pieces of that form for writers that work from text rather than from a value: a string's
-// content between its quotes, and a float.
+// A piece of that form for writers that work from text rather than from a value: a string's
+// content between its quotes.
 void append_compact_string_content(std::string& out, std::string_view utf8);
-void append_compact_float(std::string& out, double value);
 
 // A number as JSON spells it from s[i]: where it ends, and whether it has neither a fraction nor
 // an exponent. Empty when no number starts there.
