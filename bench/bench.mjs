@@ -11,6 +11,7 @@ import { createRequire } from "node:module";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { basename, join, resolve } from "node:path";
+import { launchChromium } from "./chromium_pipe.mjs";
 
 const here = import.meta.dirname;
 const repo = resolve(here, "..");
@@ -250,6 +251,25 @@ writeFileSync(
     "tick();\nsetInterval(tick, 1000);\n",
 );
 
+// The same clock rendered by React, built the way the page is: the floor of any React page.
+{
+  const web = join(repo, "web");
+  const { build } = await import(createRequire(join(web, "package.json")).resolve("vite"));
+  await build({
+    configFile: false,
+    logLevel: "warn",
+    root: join(here, "react_clock"),
+    base: "/react/",
+    resolve: {
+      alias: {
+        react: join(web, "node_modules/react"),
+        "react-dom": join(web, "node_modules/react-dom"),
+      },
+    },
+    build: { outDir: join(www, "react"), emptyOutDir: true },
+  });
+}
+
 const nginxDir = join(work, "nginx");
 mkdirSync(nginxDir);
 writeFileSync(
@@ -394,12 +414,10 @@ for (const [streams, name, label, key] of [
 
 // --- overlay rows, in chromium ---
 {
-  const require = createRequire(join(repo, "web/package.json"));
-  const { chromium } = require("playwright-core");
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_BIN ?? "/usr/bin/chromium",
-    headless: true,
-    args: JSON.parse(readFileSync(join(repo, "web/tests/browser/support/chromium-flags.json"))),
+  const browser = await launchChromium({
+    executable: process.env.CHROMIUM_BIN ?? "/usr/bin/chromium",
+    flags: JSON.parse(readFileSync(join(repo, "web/tests/browser/support/chromium-flags.json"))),
+    locale: "ja-JP",
   });
   // A study runs: the overlay ticks every second, as the clock page does.
   const studying = structuredClone(base);
@@ -419,36 +437,38 @@ for (const [streams, name, label, key] of [
 
   const overlay = { url: `${origin(ports.host)}/overlay`, ready: ".overlay-root .board" };
   const clock = { url: `${origin(ports.nginx)}/clock.html`, ready: "#clock:not(:empty)" };
+  const reactClock = { url: `${origin(ports.nginx)}/react/`, ready: "#clock:not(:empty)" };
 
-  // Opens the page in a fresh profile (empty cache) and resolves with the time from the start of
-  // navigation to the end of the first frame that shows `ready`.
-  async function open(target) {
-    const context = await browser.newContext({
-      viewport: { width: 600, height: 400 },
-      locale: "ja-JP",
-    });
-    await context.addInitScript((ready) => {
-      window.__firstPaint = new Promise((resolve) => {
-        const painted = () => {
-          // The frame that shows it is painted before a task posted from its animation callback.
-          requestAnimationFrame(() => {
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => resolve(performance.now());
-            channel.port2.postMessage(0);
-          });
-        };
-        const observer = new MutationObserver(() => {
-          if (document.querySelector(ready)) {
-            observer.disconnect();
-            painted();
-          }
-        });
-        observer.observe(document, { childList: true, subtree: true, characterData: true });
+  // Resolves `window.__firstPaint` with the time from the start of navigation to the end of the
+  // first frame that shows `ready`: that frame is painted before a task posted from its
+  // animation callback.
+  const firstPaintScript = (ready) => `
+    window.__firstPaint = new Promise((resolve) => {
+      const painted = () => requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(0);
       });
-    }, target.ready);
-    const tab = await context.newPage();
-    await tab.goto(target.url, { waitUntil: "commit" });
-    const ms = await tab.evaluate(() => window.__firstPaint);
+      const observer = new MutationObserver(() => {
+        if (document.querySelector(${JSON.stringify(ready)})) {
+          observer.disconnect();
+          painted();
+        }
+      });
+      observer.observe(document, { childList: true, subtree: true, characterData: true });
+    });`;
+  const newContext = (target) =>
+    browser.newContext({
+      width: 600,
+      height: 400,
+      initScript: firstPaintScript(target.ready),
+    });
+
+  // Opens the page in a fresh profile (empty cache) and resolves with its first paint.
+  async function open(target) {
+    const context = await newContext(target);
+    const tab = await context.newPage(target.url);
+    const ms = await tab.evaluate("window.__firstPaint");
     return { context, tab, ms };
   }
   const firstPaint = (target) => async () => {
@@ -472,14 +492,13 @@ for (const [streams, name, label, key] of [
     ["clock", clock],
   ]) {
     const { context, tab } = await open(target);
-    await tab.evaluate(() => document.fonts.ready);
+    await tab.evaluate("document.fonts.ready.then(() => true)");
     await tab.close();
     warm[name] = context;
   }
   const warmPaint = (name, target) => async () => {
-    const tab = await warm[name].newPage();
-    await tab.goto(target.url, { waitUntil: "commit" });
-    const ms = await tab.evaluate(() => window.__firstPaint);
+    const tab = await warm[name].newPage(target.url);
+    const ms = await tab.evaluate("window.__firstPaint");
     await tab.close();
     return { ms };
   };
@@ -499,20 +518,19 @@ for (const [streams, name, label, key] of [
   // CPU time of the renderer's main thread over a window, from the page's performance counters.
   const cpu = (target) => async () => {
     const { context, tab } = await open(target);
-    await tab.evaluate(() => document.fonts.ready);
+    await tab.evaluate("document.fonts.ready.then(() => true)");
     await sleep(plan.settleMs);
-    const session = await context.newCDPSession(tab);
-    await session.send("Performance.enable");
+    await tab.send("Performance.enable");
     const read = async () => {
-      const { metrics } = await session.send("Performance.getMetrics");
+      const { metrics } = await tab.send("Performance.getMetrics");
       return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
     };
     const before = await read();
     await sleep(plan.cpuSeconds * 1000);
     const after = await read();
     // What the page keeps: the live heap after a full collection, once it has run a while.
-    await session.send("HeapProfiler.collectGarbage");
-    const { usedSize } = await session.send("Runtime.getHeapUsage");
+    await tab.send("HeapProfiler.collectGarbage");
+    const { usedSize } = await tab.send("Runtime.getHeapUsage");
     await context.close();
     const wall = after.Timestamp - before.Timestamp;
     return {
@@ -532,6 +550,26 @@ for (const [streams, name, label, key] of [
     `${fmt(qCpu.heapKiB)} KiB`,
     `${fmt(cCpu.heapKiB)} KiB`,
     qCpu.heapKiB / cCpu.heapKiB,
+  );
+
+  // What React alone costs on this machine, against the same clock page.
+  const [rPaint, rcPaint] = await sideBySide(
+    firstPaint(reactClock),
+    firstPaint(clock),
+    plan.paints,
+  );
+  row(
+    "React page that only shows a clock, first paint on a cold start",
+    `${fmt(rPaint.ms)} ms`,
+    `${fmt(rcPaint.ms)} ms (the clock page)`,
+    rPaint.ms / rcPaint.ms,
+  );
+  const [rCpu, rcCpu] = await sideBySide(cpu(reactClock), cpu(clock), plan.cpuRounds);
+  row(
+    "React page that only shows a clock, JS heap after a collection",
+    `${fmt(rCpu.heapKiB)} KiB`,
+    `${fmt(rcCpu.heapKiB)} KiB (the clock page)`,
+    rCpu.heapKiB / rcCpu.heapKiB,
   );
   await browser.close();
 }
