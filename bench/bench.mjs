@@ -1,8 +1,9 @@
 // Side-by-side figures of the headless host against references on the same machine, in one run:
 // nginx (one worker, keep-alive, the same bytes from files) for the GETs and the clock-only page,
 // the C floor server (the same wire form and save) for the PUT and event rows. A and B alternate
-// round by round and each side reports its median. Prints measure | Quenlark | reference | ratio,
-// ratio = Quenlark / reference.
+// round by round and each side reports its median. The overlay rows run in chromium with no
+// DevTools agent on (chromium_pipe.mjs), and the same clock rendered by React shows what React
+// alone costs. Prints measure | Quenlark | reference | ratio, ratio = Quenlark / reference.
 // Usage: node bench.mjs BUILD_DIR [--short]. Expects its own network namespace (run.sh makes one).
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, copyFileSync } from "node:fs";
@@ -565,6 +566,12 @@ for (const [streams, name, label, key] of [
     rPaint.ms / rcPaint.ms,
   );
   const [rCpu, rcCpu] = await sideBySide(cpu(reactClock), cpu(clock), plan.cpuRounds);
+  row(
+    "React page that only shows a clock, renderer CPU (main thread)",
+    `${fmt(rCpu.msPerS, 2)} ms/s`,
+    `${fmt(rcCpu.msPerS, 2)} ms/s (the clock page)`,
+    rCpu.msPerS / rcCpu.msPerS,
+  );
   row(
     "React page that only shows a clock, JS heap after a collection",
     `${fmt(rCpu.heapKiB)} KiB`,
