@@ -7,6 +7,17 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+// Every answer and event the bench waits for comes within this, or the bench fails saying which.
+const answerLimitMs = 60_000;
+
+function within(promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`chromium: no ${what} within 60 s`)), answerLimitMs);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 export async function launchChromium({ executable, flags, locale }) {
   const profile = mkdtempSync(join(tmpdir(), "quenlark-bench-chromium-"));
   const child = spawn(
@@ -51,11 +62,14 @@ export async function launchChromium({ executable, flags, locale }) {
     }
   });
   const send = (method, params = {}, sessionId) =>
-    new Promise((resolve, reject) => {
-      const id = ++lastId;
-      calls.set(id, { method, resolve, reject });
-      toBrowser.write(JSON.stringify({ id, method, params, sessionId }) + "\0");
-    });
+    within(
+      new Promise((resolve, reject) => {
+        const id = ++lastId;
+        calls.set(id, { method, resolve, reject });
+        toBrowser.write(JSON.stringify({ id, method, params, sessionId }) + "\0");
+      }),
+      `answer to ${method}`,
+    );
   const nextEvent = (method, sessionId) =>
     new Promise((resolve) => {
       const listener = (message) => {
@@ -78,30 +92,17 @@ export async function launchChromium({ executable, flags, locale }) {
         browserContextId,
         newWindow: true,
       });
-      const { sessionId } = await send("Target.attachToTarget", {
-        targetId,
-        flatten: true,
-      });
+      const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
       const call = (method, params) => send(method, params, sessionId);
       await call("Page.enable");
-      await call("Emulation.setDeviceMetricsOverride", {
-        width,
-        height,
-        deviceScaleFactor: 1,
-        mobile: false,
-      });
+      const metrics = { width, height, deviceScaleFactor: 1, mobile: false };
+      await call("Emulation.setDeviceMetricsOverride", metrics);
       await call("Emulation.setLocaleOverride", { locale });
-      await call("Emulation.setUserAgentOverride", {
-        userAgent,
-        acceptLanguage: locale,
-      });
-      if (initScript)
-        await call("Page.addScriptToEvaluateOnNewDocument", {
-          source: initScript,
-        });
+      await call("Emulation.setUserAgentOverride", { userAgent, acceptLanguage: locale });
+      if (initScript) await call("Page.addScriptToEvaluateOnNewDocument", { source: initScript });
       const committed = nextEvent("Page.frameNavigated", sessionId);
       await call("Page.navigate", { url });
-      await committed;
+      await within(committed, `navigation to ${url}`);
       return {
         send: call,
         async evaluate(expression) {
