@@ -12,7 +12,8 @@ for measure in "GET /api/state, " "GET of the page script" "GET /api/state of a 
   "PUT → event, 100 streams, p99" "PUT → event, 1 MB document, 100 streams" \
   "resident memory, 100 stalled streams" "overlay, first board paint on a cold start" \
   "overlay, first board paint, warm cache" "overlay renderer CPU while a study runs" \
-  "overlay JS heap after a collection"; do
+  "overlay JS heap after a collection" "React page that only shows a clock, first paint" \
+  "React page that only shows a clock, renderer CPU" "React page that only shows a clock, JS heap"; do
   printf '%s\n' "$out" | grep -F "| $measure" | grep -Eq '\| [0-9]+\.[0-9]{2} +\|$' ||
     fail "no figures for: $measure"
 done
