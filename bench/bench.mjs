@@ -459,11 +459,7 @@ for (const [streams, name, label, key] of [
       observer.observe(document, { childList: true, subtree: true, characterData: true });
     });`;
   const newContext = (target) =>
-    browser.newContext({
-      width: 600,
-      height: 400,
-      initScript: firstPaintScript(target.ready),
-    });
+    browser.newContext({ width: 600, height: 400, initScript: firstPaintScript(target.ready) });
 
   // Opens the page in a fresh profile (empty cache) and resolves with its first paint.
   async function open(target) {
