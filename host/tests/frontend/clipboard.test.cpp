@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -110,20 +111,27 @@ TEST_F(Clipboard, ReportsProgramsThatFailOrCannotStart) {
   fs::create_directories(empty);
   ASSERT_TRUE(display.set_clipboard("before"));
 
+  struct Outcome {
+    std::error_code kind;
+    const char* message;  // nullptr: the system's own text
+  };
+  // A program that fails may end before it reads its input: the write then meets a broken pipe
+  // and that is the error, the program not waited for. Either way the copy fails.
+  const Outcome failed{std::make_error_code(std::errc::io_error), "clipboard command failed"};
+  const Outcome refused_input{std::error_code(EPIPE, std::system_category()), nullptr};
   struct Case {
     const char* what;
     const char* display;
     const char* path;
-    std::error_code kind;
-    const char* message;  // nullptr: the system's own text
+    std::vector<Outcome> accepted;
   };
   const Case cases[] = {
-      {"no X server to talk to", ":999", nullptr, std::make_error_code(std::errc::io_error),
-       "clipboard command failed"},
-      {"no display named", nullptr, nullptr, std::make_error_code(std::errc::io_error),
-       "clipboard command failed"},
-      {"no clipboard program on PATH", display.name().c_str(), empty.c_str(),
-       std::error_code(ENOENT, std::system_category()), nullptr},
+      {"no X server to talk to", ":999", nullptr, {failed, refused_input}},
+      {"no display named", nullptr, nullptr, {failed, refused_input}},
+      {"no clipboard program on PATH",
+       display.name().c_str(),
+       empty.c_str(),
+       {{std::error_code(ENOENT, std::system_category()), nullptr}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,9 +140,11 @@ TEST_F(Clipboard, ReportsProgramsThatFailOrCannotStart) {
     ScopedEnv x("DISPLAY", c.display);
     const auto error = copy_to_clipboard("600");
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, c.kind) << error->message;
-    if (c.message) {
-      EXPECT_EQ(error->message, c.message);
+    const auto outcome = std::find_if(c.accepted.begin(), c.accepted.end(),
+                                      [&](const Outcome& o) { return o.kind == error->kind; });
+    ASSERT_NE(outcome, c.accepted.end()) << error->kind << ": " << error->message;
+    if (outcome->message) {
+      EXPECT_EQ(error->message, outcome->message);
     } else {
       EXPECT_FALSE(error->message.empty());
     }
