@@ -13,7 +13,10 @@ const answerLimitMs = 60_000;
 function within(promise, what) {
   let timer;
   const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`chromium: no ${what} within 60 s`)), answerLimitMs);
+    timer = setTimeout(
+      () => reject(new Error(`chromium: no ${what} within ${answerLimitMs / 1000} s`)),
+      answerLimitMs,
+    );
   });
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
