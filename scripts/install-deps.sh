@@ -20,12 +20,13 @@ run_packages=(
 # and these are the libraries that binary links.
 bench_packages=(chromium wrk iproute2 libssl3 libpcre2-8-0 libcrypt1 zlib1g)
 # The tests: a headless desktop (and its accessibility tree, read from Python), the browser, the
-# second compiler, the Windows cross-build and Wine, and the desktop-entry check of the user install.
+# second compiler, the Windows cross-build and Wine (with the locale sources that make a Japanese
+# system of it), and the desktop-entry check of the user install.
 test_packages=(
   libgtest-dev googletest
   xvfb xauth dbus openbox wmctrl xdotool imagemagick curl iproute2 clang chromium
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-  desktop-file-utils python3-gi gir1.2-atspi-2.0 at-spi2-core
+  desktop-file-utils python3-gi gir1.2-atspi-2.0 at-spi2-core locales
 )
 case "$use" in
   run) apt_packages=("${run_packages[@]}") ;;

@@ -1,16 +1,19 @@
 #include "shell/app.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "platform/console_output.hpp"
 #include "platform/process.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/thread.hpp"
+#include "platform/user_folders.hpp"
 #include "shell/app_context.hpp"
+#include "shell/browser_profile.hpp"
+#include "shell/data_folder.hpp"
 #include "shell/host_start.hpp"
 #include "shell/window_size.hpp"
 
@@ -22,7 +25,7 @@ namespace {
 [[noreturn]] void end_process(int code) { platform::end_process_now(code); }
 
 [[noreturn]] void stop(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  platform::write_error_line(message);
   end_process(101);
 }
 
@@ -34,7 +37,7 @@ AppContext build_context_on_large_stack() {
     try {
       context = generate_app_context();
     } catch (const std::bad_alloc&) {
-      std::fputs("out of memory while building the application context\n", stderr);
+      platform::write_error_line("out of memory while building the application context");
       end_process(101);
     } catch (const std::exception& error) {
       failure = error.what();
@@ -42,8 +45,7 @@ AppContext build_context_on_large_stack() {
   });
   if (started) stop("unable to create thread with 8MiB stack: " + started->message);
   if (!context) {
-    std::fprintf(stderr, "creating the generated application context failed: %s\n",
-                 failure.c_str());
+    platform::write_error_line("creating the generated application context failed: " + failure);
     end_process(101);
   }
   return std::move(*context);
@@ -66,7 +68,8 @@ void on_main_window_event(const platform::DesktopWindow& window,
   if (!physical) return;
   auto scale = window.scale_factor();
   if (!scale) return;
-  WindowSize logical = logical_window_size(physical->first, physical->second, *scale);
+  const WindowSize logical =
+      within_saved_bounds(logical_window_size(physical->first, physical->second, *scale));
   save_window_size(size_path, logical.width, logical.height);
 }
 
@@ -77,10 +80,12 @@ HostResult setup_app() {
   const auto& data_folder = std::get<std::filesystem::path>(started);
   const auto size_path = data_folder / "window-size.json";
   const WindowSize size = load_window_size(size_path).value_or(default_window_size);
-  auto [window, failure] =
-      platform::build_window({main_window_label, main_window_url, main_window_title, size.width,
-                              size.height, minimum_window_size.width, minimum_window_size.height,
-                              data_folder / browser_profile_folder});
+  const auto local_folder = platform::local_user_data_folder();
+  const auto profile = prepare_browser_profile(
+      data_folder, local_folder.is_absolute() ? local_folder : data_folder.parent_path());
+  auto [window, failure] = platform::build_window(
+      {main_window_label, main_window_url, main_window_title, size.width, size.height,
+       minimum_window_size.width, minimum_window_size.height, profile, app_identifier});
   if (!window) return HostError{std::make_error_code(std::errc::io_error), failure};
 
   const platform::DesktopWindow handle = *window;

@@ -13,8 +13,6 @@ namespace quenlark {
 inline constexpr const char* main_window_label = "main";
 inline const std::string main_window_url = server_origin + "/";
 inline constexpr const char* main_window_title = "Quenlark";
-// In the data folder: the profile of a browser that shows the window as a process of its own.
-inline constexpr const char* browser_profile_folder = "browser-profile";
 
 // Configures the desktop application and runs it; the process ends inside.
 [[noreturn]] void run(int argc, char** argv);

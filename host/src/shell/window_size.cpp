@@ -1,5 +1,6 @@
 #include "shell/window_size.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -41,6 +42,11 @@ void save_window_size(const std::filesystem::path& path, double width, double he
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return;
   out << text;
+}
+
+WindowSize within_saved_bounds(WindowSize size) {
+  return {std::clamp(size.width, minimum_window_size.width, max_saved_width),
+          std::clamp(size.height, minimum_window_size.height, max_saved_height)};
 }
 
 WindowSize logical_window_size(std::uint32_t physical_width, std::uint32_t physical_height,

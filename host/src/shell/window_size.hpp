@@ -25,6 +25,10 @@ std::optional<WindowSize> load_window_size(const std::filesystem::path& path);
 // Writes {"height":H,"width":W} in place; failures are ignored.
 void save_window_size(const std::filesystem::path& path, double width, double height);
 
+// The size brought within the bounds that load_window_size accepts, so that a size saved at the
+// close always comes back at the next start, as near as those bounds allow.
+WindowSize within_saved_bounds(WindowSize size);
+
 // Physical pixels divided by the scale factor, without rounding.
 WindowSize logical_window_size(std::uint32_t physical_width, std::uint32_t physical_height,
                                double scale_factor);

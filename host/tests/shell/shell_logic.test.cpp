@@ -1,4 +1,5 @@
-// The shell's file logic: the window-size file, the former-folder copy and the version parse.
+// The shell's file logic: the window-size file, the former-folder copy, the browser profile's move
+// and the version parse.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/browser_profile.hpp"
 #include "shell/legacy_data.hpp"
 #include "shell/semantic_version.hpp"
 #include "shell/window_size.hpp"
@@ -21,8 +23,8 @@ namespace {
 
 struct TempFolder {
   fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quenlark-shell-test-XXXXXX").string();
+  explicit TempFolder(const fs::path& base = fs::temp_directory_path()) {
+    std::string pattern = (base / "quenlark-shell-test-XXXXXX").string();
     path = mkdtemp(pattern.data());
   }
   ~TempFolder() {
@@ -155,6 +157,83 @@ TEST(WindowSizeFile, PhysicalSizeIsDividedByTheScaleWithoutRounding) {
   const WindowSize logical = quenlark::logical_window_size(1680, 1080, 1.5);
   quenlark::save_window_size(path, logical.width, logical.height);
   EXPECT_EQ(read_file(path), std::string(R"({"height":720.0,"width":1120.0})"));
+}
+
+TEST(WindowSizeFile, ASizeOutOfBoundsIsBroughtWithinThemSoItComesBack) {
+  struct Case {
+    WindowSize measured;
+    WindowSize saved;
+  };
+  const Case cases[] = {
+      {{400, 440}, {520, 480}},      // dragged below the minimum
+      {{519.5, 900}, {520, 900}},    // one side only, the other as measured
+      {{7680, 4320}, {6000, 4000}},  // maximised over a very large screen
+      {{520, 480}, {520, 480}},      // both ends are within
+      {{6000, 4000}, {6000, 4000}}, {{1000.75, 700.5}, {1000.75, 700.5}},
+  };
+  TempFolder folder;
+  const fs::path path = folder.path / "window-size.json";
+  for (const Case& c : cases) {
+    const WindowSize saved = quenlark::within_saved_bounds(c.measured);
+    EXPECT_EQ(saved, c.saved) << c.measured.width << "x" << c.measured.height;
+    quenlark::save_window_size(path, saved.width, saved.height);
+    EXPECT_EQ(quenlark::load_window_size(path), c.saved) << "read back";
+  }
+}
+
+TEST(BrowserProfile, AFormerProfileInTheDataFolderMovesOnceToTheLocalFolder) {
+  TempFolder folder;
+  const fs::path data = folder.path / "roaming" / "app.quenlark.desktop";
+  const fs::path local = folder.path / "local";
+  const fs::path profile = local / "app.quenlark.desktop" / "browser-profile";
+  const fs::path former = data / "browser-profile";
+  const fs::path storage = fs::path("Default") / "Local Storage" / "leveldb" / "000003.log";
+
+  // No former profile: nothing is made; the browser makes its own.
+  EXPECT_EQ(quenlark::prepare_browser_profile(data, local), profile);
+  EXPECT_FALSE(fs::exists(local));
+
+  write_file(former / storage, "theme=dark");
+  write_file(former / "Default" / "Cache" / "data_0", "cache");
+  EXPECT_EQ(quenlark::prepare_browser_profile(data, local), profile);
+  EXPECT_EQ(read_file(profile / storage), std::string("theme=dark"));
+  EXPECT_EQ(read_file(profile / "Default" / "Cache" / "data_0"), std::string("cache"));
+  EXPECT_FALSE(fs::exists(former)) << "the roaming folder keeps no copy";
+
+  // Once there, a profile left in the data folder (an older version ran again) is not taken.
+  write_file(former / storage, "theme=light");
+  EXPECT_EQ(quenlark::prepare_browser_profile(data, local), profile);
+  EXPECT_EQ(read_file(profile / storage), std::string("theme=dark"));
+  EXPECT_EQ(read_file(former / storage), std::string("theme=light"));
+}
+
+TEST(BrowserProfile, OneFolderForBothLeavesTheProfileWhereItIs) {
+  TempFolder folder;
+  const fs::path data = folder.path / "app.quenlark.desktop";
+  write_file(data / "browser-profile" / "Local State", "{}");
+  EXPECT_EQ(quenlark::prepare_browser_profile(data, folder.path), data / "browser-profile");
+  EXPECT_EQ(read_file(data / "browser-profile" / "Local State"), std::string("{}"));
+}
+
+TEST(BrowserProfile, WhereTheProfileCannotMoveThePageStorageIsCopied) {
+  TempFolder folder;
+  const fs::path data = folder.path / "roaming" / "app.quenlark.desktop";
+  const fs::path former = data / "browser-profile";
+  const fs::path storage = fs::path("Default") / "Local Storage" / "leveldb" / "000003.log";
+  write_file(former / storage, "tour=done");
+  write_file(former / "Default" / "Cache" / "data_0", "cache");
+  // A folder it cannot be renamed into: the local folder on another file system.
+  struct stat here {
+  }, there{};
+  if (stat(folder.path.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system to move across";
+  TempFolder other("/dev/shm");
+  const fs::path profile = other.path / "app.quenlark.desktop" / "browser-profile";
+  EXPECT_EQ(quenlark::prepare_browser_profile(data, other.path), profile);
+  EXPECT_EQ(read_file(profile / storage), std::string("tour=done"));
+  EXPECT_FALSE(fs::exists(profile / "Default" / "Cache")) << "only the page's storage is copied";
+  EXPECT_EQ(read_file(former / storage), std::string("tour=done")) << "the former stays";
 }
 
 TEST(LegacyCopy, CopiesFromTheFormerFolderOnlyWhileThereIsNoStateFile) {
