@@ -2,6 +2,10 @@
 //   window-probe texts TITLE          each child control of the top-level window TITLE, one line
 //                                     each: its class, a tab, its text (line breaks as \n)
 //   window-probe click TITLE TEXT     presses the first control whose text holds TEXT
+//   window-probe end TITLE            ends the window's process with exit code 1, as Task
+//                                     Manager's End task does
+//   window-probe crash TITLE          sends the window the message "QuenlarkTestCrash" (the
+//                                     stand-in browser crashes on it)
 // UTF-8 on standard output; exit code 1 when the window or the button is not there.
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -50,6 +54,16 @@ void write(const std::string& text) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
 }
 
+bool end_process_of(HWND window) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+  if (process == nullptr) return false;
+  const bool ended = TerminateProcess(process, 1);
+  CloseHandle(process);
+  return ended;
+}
+
 }  // namespace
 
 int main() {
@@ -59,6 +73,9 @@ int main() {
   const std::wstring action = arguments[1];
   HWND window = FindWindowW(nullptr, arguments[2]);
   if (window == nullptr) return 1;
+  if (action == L"end") return end_process_of(window) ? 0 : 1;
+  if (action == L"crash")
+    return PostMessageW(window, RegisterWindowMessageW(L"QuenlarkTestCrash"), 0, 0) ? 0 : 1;
   for (HWND child : children_of(window)) {
     wchar_t type[64] = L"";
     GetClassNameW(child, type, 64);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Drives the Windows programs under Wine on the session's X display (wine-session.sh start), each
-# case with its own roaming application data folder.
+# case with its own roaming and local application data folders.
 #
 #   windows-desktop.test.sh CASE
 #   CASE: clipboard | first-start | saved-sizes | high-dpi | port-taken | legacy-copy |
-#         app-window | app-window-high-dpi | app-window-ends | fallback-window
+#         app-window | app-window-high-dpi | app-window-ends | browser-ends | app-window-minimum |
+#         save-at-close | fallback-window | fatal-message
 #
 # Environment: QUENLARK_WINE_ROOT, QUENLARK_WINDOWS_DESKTOP (quenlark.exe), QUENLARK_WINDOWS_HOST
 # (quenlark-server.exe), QUENLARK_TEST_PATH (the folder holding the stand-in clip.exe, the planted
@@ -23,8 +24,10 @@ work=$(mktemp -d /tmp/quenlark-windows-test.XXXXXX)
 appdata="$work/appdata"
 data="$appdata/app.quenlark.desktop"
 former="$appdata/app.marrowquint.desktop"
+localappdata="$work/localappdata"
+profile="$localappdata/app.quenlark.desktop/browser-profile"
 browser_log="$QUENLARK_WINE_ROOT/session/browser.log"
-mkdir -p "$appdata"
+mkdir -p "$appdata" "$localappdata"
 pids=()
 app_pid=""
 
@@ -54,7 +57,9 @@ trap cleanup EXIT
 
 source "$scripts/../support/desktop_case.sh"
 
-export QUENLARK_TEST_APPDATA="Z:${appdata//\//\\}"
+windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
+export QUENLARK_TEST_APPDATA="$(windows_path "$appdata")"
+export QUENLARK_TEST_LOCALAPPDATA="$(windows_path "$localappdata")"
 
 # start NAME PROGRAM [arguments...]: a Windows program in the background, with the variables of
 # launch_env added; its pid in app_pid.
@@ -346,18 +351,27 @@ http://127.0.0.1:47831. Close another running copy and try again: "
     register_browser "$app_paths" chrome.exe "$(place_browser "$chrome_dir" chrome.exe)"
     mkdir -p "$data"
     printf '%s' '{"width":1300,"height":900}' >"$data/window-size.json"
+    # A profile where earlier versions kept it, in the roaming folder, with the page's storage.
+    storage="Default/Local Storage/leveldb/000003.log"
+    mkdir -p "$(dirname "$data/browser-profile/$storage")"
+    printf 'marrowquint-app-theme dark' >"$data/browser-profile/$storage"
     open_app_window
     [ -e "$chrome_dir/chrome.exe.log" ] && fail "Chrome was started although Edge is there"
     line=$(cat "$edge_dir/msedge.exe.log")
-    profile="Z:${data//\//\\}\\browser-profile"
-    for part in "--app=http://127.0.0.1:47831/" "--user-data-dir=$profile" --no-first-run \
-      --no-default-browser-check --window-size=1300,900 --disable-background-timer-throttling \
-      --disable-renderer-backgrounding --disable-backgrounding-occluded-windows; do
+    for part in "--app=http://127.0.0.1:47831/" "--user-data-dir=$(windows_path "$profile")" \
+      --no-first-run --no-default-browser-check --window-size=1300,900 \
+      --disable-background-timer-throttling --disable-renderer-backgrounding \
+      --disable-backgrounding-occluded-windows; do
       case " $line " in *" $part "*) ;; *) fail "no $part in the command line: $line" ;; esac
     done
+    [ "$(cat "$profile/$storage" 2>/dev/null)" = "marrowquint-app-theme dark" ] ||
+      fail "the page's storage was not carried over to the local profile"
+    [ -e "$data/browser-profile" ] && fail "the profile is still in the roaming folder"
     # The stand-in takes the size as its outer size, as browsers do: the inner area is set to it.
     wait_for_size "$window" 1300x900 "the inner area of the saved size"
     has_main_window && fail "a Quenlark window was shown beside the app window"
+    # Our icon on the window cannot be shown here: Wine carries neither WM_GETICON nor WM_SETICON
+    # to another process's window (its icons belong to the process that made them).
 
     # A second launch brings the app window forward and starts no second browser.
     hand_over "the app window"
@@ -371,7 +385,8 @@ http://127.0.0.1:47831. Close another running copy and try again: "
     sleep 1
     close_app
     expect_saved '{"height":850.0,"width":1250.0}'
-    note "Edge before Chrome, command line as asked, inner 1300x900, hand-over raised it, close saved 1250x850"
+    note "Edge before Chrome, command line as asked, profile moved to the local folder," \
+      "inner 1300x900, hand-over raised it, close saved 1250x850"
     ;;
 
   app-window-high-dpi)
@@ -408,6 +423,92 @@ http://127.0.0.1:47831. Close another running copy and try again: "
     note "Chrome from the machine's App Paths; killing the program ended the browser"
     ;;
 
+  browser-ends)
+    # A browser that ends on its own (ended as Task Manager does, or crashed) takes neither the
+    # server nor the window away: the window comes back. Three quick endings in a row give our own
+    # window instead, and its close still ends the program with 0. (A Wine process killed from
+    # Linux ends with 0, as if it had ended by itself, which no forced end does on Windows: the
+    # stand-in is ended from Windows instead.)
+    : >"$browser_log"
+    register_browser "$app_paths" msedge.exe "$(place_browser "$work/edge" msedge.exe)"
+    open_app_window
+    starts() { wc -l <"$work/edge/msedge.exe.log"; }
+    # A window of another process: X may give the new window the id of the one that went.
+    window_process() { xdotool getwindowpid "$1" 2>/dev/null; }
+    another_window() {
+      has_standin_window && [ "$(window_process "$(standin_window)")" != "$ended_process" ]
+    }
+    count=0
+    for ending in end crash end; do
+      count=$((count + 1))
+      before=$(starts)
+      ended_process=$(window_process "$window")
+      ended_at=$(date +%s%N)
+      probe "$ending" 'Stand-in browser' || fail "cannot $ending the stand-in browser"
+      [ "$count" = 3 ] && break
+      wait_for 30 "the window to come back after '$ending'" another_window
+      window=$(standin_window)
+      [ "$(starts)" = $((before + 1)) ] || fail "'$ending' started the browser $(starts) times"
+      if [ "$ending" = crash ]; then
+        # Still serving ten seconds later, with its window.
+        sleep "$(awk -v ns=$(($(date +%s%N) - ended_at)) 'BEGIN { s = 10 - ns / 1e9; print (s > 0 ? s : 0) }')"
+        ended "$app_pid" && fail "the program ended after '$ending'"
+        port_answers || fail "no answer ten seconds after '$ending'"
+        has_standin_window || fail "no window ten seconds after '$ending'"
+      fi
+    done
+    wait_for 30 "our own window after the third ending" has_main_window
+    window=$(main_window)
+    [ "$(starts)" = 3 ] || fail "the browser was started $(starts) times"
+    grep -qF "could not be started" <<<"$(probe texts Quenlark)" ||
+      fail "our window does not say that the browser could not be started"
+    port_answers || fail "no answer with our own window"
+    browser_opened "http://127.0.0.1:47831/" 1 || fail "the page was not opened in the default browser"
+    close_app
+    note "ended as Task Manager does and crashed: still serving after 10 s with the window back;" \
+      "the third quick ending showed our window, whose close ended the program with 0"
+    ;;
+
+  app-window-minimum)
+    # Dragged below the minimum, the app window is set back to 520 x 480, and that is the size
+    # saved and used at the next start.
+    register_browser "$app_paths" msedge.exe "$(place_browser "$work/edge" msedge.exe)"
+    mkdir -p "$data"
+    printf '%s' '{"width":1300,"height":900}' >"$data/window-size.json"
+    open_app_window
+    wait_for_size "$window" 1300x900 "the inner area of the saved size"
+    sleep 1  # as in app-window-high-dpi: the fitting settles unseen
+    xdotool windowsize --sync "$window" 400 440
+    wait_for_size "$window" 520x480 "the minimum held"
+    xdotool windowsize --sync "$window" 400 700
+    wait_for_size "$window" 520x700 "the minimum width held, with the height the user gave"
+    sleep 1  # as in app-window: the program's measurement cannot be watched
+    close_app
+    expect_saved '{"height":700.0,"width":520.0}'
+    open_app_window
+    wait_for_size "$window" 520x700 "the size saved at the minimum width"
+    close_app
+    note "400x440 held at 520x480, 400x700 at 520x700, saved and used at the next start"
+    ;;
+
+  save-at-close)
+    # The page's last save can reach the host after the window is gone, while the browser ends:
+    # the stand-in sends it 0.3 s after its window closed. The host is still there to take it.
+    register_browser "$app_paths" msedge.exe "$(place_browser "$work/edge" msedge.exe)"
+    printf '%s' '{"session":{"phase":"idle"},"settings":{"background":"#000000","messages":{"break":"b","idle":"i","paused":"p","study":"s"},"note":"pressed before closing","streaks":[],"textColor":"#ffffff","widgets":[]},"updatedAt":4102444800000,"version":1}' >"$work/last-save.json"
+    launch_env=("QUENLARK_TEST_PUT_AT_CLOSE=$(windows_path "$work/last-save.json")")
+    open_app_window
+    close_app
+    grep -qF '"pressed before closing"' "$data/state.json" ||
+      fail "the save sent while the browser ended was lost: $(cat "$data/state.json")"
+    launch_env=()
+    open_app_window
+    served=$(curl -s -m 5 http://127.0.0.1:47831/api/state)
+    case "$served" in *'"pressed before closing"'*) ;; *) fail "the next start serves $served" ;; esac
+    close_app
+    note "a save sent 0.3 s after the window closed was kept and served at the next start"
+    ;;
+
   fallback-window)
     # No browser registered; then one whose file is missing; then one that ends at once; then one
     # that shows no window within the program's 30 s.
@@ -440,6 +541,37 @@ http://127.0.0.1:47831. Close another running copy and try again: "
     [ -e "$work/ends/msedge.exe.ran" ] || fail "the browser that ends at once was not started"
     [ -s "$work/silent/silent-msedge.exe.log" ] || fail "the browser without a window was not started"
     note "address, both languages, the reason and the default browser's start shown (also after a start that showed no window in 30 s); the button opened the page again"
+    ;;
+
+  fatal-message)
+    # A Japanese system: Wine takes its language and code pages (932) from the Unix locale, made
+    # here from the system's locale sources. The default document cannot be written (a folder
+    # holds the temporary file's name), so start-up ends with the system's text for access denied.
+    locales="$work/locales"
+    mkdir -p "$locales"
+    localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1 ||
+      fail "cannot make the ja_JP.UTF-8 locale"
+    japanese=(env -u LC_ALL -u LC_MESSAGES -u LC_CTYPE "LOCPATH=$locales" LANG=ja_JP.UTF-8)
+    mkdir -p "$data/state.tmp"
+    expected="Failed to setup app: error encountered during setup hook: アクセスが拒否されました。"
+    # To a file: the UTF-8 bytes.
+    "${japanese[@]}" wine "$QUENLARK_WINDOWS_DESKTOP" </dev/null >/dev/null 2>"$work/fatal.err"
+    code=$?
+    [ "$code" = 101 ] || fail "start-up ended with $code, expected 101"
+    grep -qF "$expected" "$work/fatal.err" || fail "standard error as a file holds: $(cat "$work/fatal.err")"
+    # To a console: a terminal, which Wine makes the program's console, in code page 932 there.
+    # Written as bytes, the UTF-8 would be read in that code page and come out as mojibake.
+    "${japanese[@]}" script -qec "wine $(printf %q "$QUENLARK_WINDOWS_DESKTOP")" /dev/null \
+      </dev/null >"$work/console.out" 2>&1
+    code=$?
+    [ "$code" = 101 ] || fail "start-up on the console ended with $code, expected 101"
+    # The console draws spaces as cursor moves: those become spaces, the rest of its control
+    # sequences go.
+    shown=$(perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' \
+      "$work/console.out")
+    grep -qF "$expected" <<<"$shown" || fail "the console shows: $shown"
+    note "the access-denied message read as Japanese on a console in code page 932, and as" \
+      "UTF-8 in a file"
     ;;
 
   *)

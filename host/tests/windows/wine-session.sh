@@ -14,6 +14,13 @@ shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shel
 
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
 
+# The local application data folder likewise, set at every start so that a prefix made before
+# it was gets it too.
+point_local_appdata() {
+  quiet wine reg add "$shell_folders" /v "Local AppData" /t REG_EXPAND_SZ \
+    /d '%QUENLARK_TEST_LOCALAPPDATA%' /f
+}
+
 create_prefix() {
   rm -rf "$WINEPREFIX" "$ready"
   quiet wine cmd /c exit 0 || return 1
@@ -74,6 +81,7 @@ case "${1:-}" in
     start_display || exit 1
     setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
     quiet wine cmd /c exit 0
+    point_local_appdata
     ;;
   stop)
     quiet wineserver -k

@@ -23,6 +23,9 @@ struct WindowOptions {
   double min_height = 0;
   // Where a view that is a browser of its own keeps its profile; views that keep nothing ignore it.
   std::filesystem::path web_data_folder;
+  // The application's identifier, under which a window of another program that shows ours is
+  // grouped and pinned on the taskbar, where the system has one.
+  std::string app_id;
 };
 
 enum class WindowEventKind { close_requested };

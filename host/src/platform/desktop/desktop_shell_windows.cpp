@@ -11,6 +11,10 @@ namespace quenlark::platform {
 namespace {
 
 constexpr UINT loop_ready_message = WM_APP + 1;
+// A browser that ends on its own is started again; one that keeps ending soon after its start
+// gives way to our own window on its third ending in a row. A run this long counts as healthy.
+constexpr int quick_endings_allowed = 3;
+constexpr ULONGLONG healthy_run_ms = 60000;
 
 class WindowRecord;
 
@@ -33,6 +37,7 @@ class WindowRecord final : public WindowOwner {
 
   std::string build() {
     bool started_none = false;
+    started_at_ = GetTickCount64();
     backend_ = start_browser_app_window(options_, *this, started_none);
     if (backend_) return {};
     return show_fallback(started_none ? FallbackReason::browser_did_not_start
@@ -62,6 +67,23 @@ class WindowRecord final : public WindowOwner {
     if (!show_fallback(FallbackReason::browser_did_not_start).empty()) ended();
   }
 
+  // The server goes on serving OBS; only the window comes back, at the size it had.
+  void browser_ended() override {
+    const auto physical = backend_->inner_size();
+    const auto scale = backend_->scale_factor();
+    if (physical && scale && *scale > 0) {
+      options_.width = physical->first / *scale;
+      options_.height = physical->second / *scale;
+    }
+    backend_.reset();  // ends what is left of the browser
+    if (GetTickCount64() - started_at_ >= healthy_run_ms) quick_endings_ = 0;
+    // build() shows our own window itself when no browser starts again.
+    const std::string failure = ++quick_endings_ < quick_endings_allowed
+                                    ? build()
+                                    : show_fallback(FallbackReason::browser_did_not_start);
+    if (!failure.empty()) ended();
+  }
+
  private:
   std::string show_fallback(FallbackReason reason) {
     auto [backend, failure] = build_fallback_window(options_, *this, reason);
@@ -73,6 +95,8 @@ class WindowRecord final : public WindowOwner {
   WindowOptions options_;
   std::unique_ptr<WindowBackend> backend_;
   std::function<void(const WindowEvent&)> listener_;
+  ULONGLONG started_at_ = 0;
+  int quick_endings_ = 0;
 };
 
 WindowRecord* record_of(void* window) { return static_cast<WindowRecord*>(window); }

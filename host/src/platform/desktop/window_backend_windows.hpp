@@ -27,6 +27,9 @@ class WindowOwner {
   // The browser ended, or was ended for taking too long, before it showed a window; the owner
   // replaces (deletes) the backend.
   virtual void start_failed() = 0;
+  // The browser ended on its own after it showed its window (it crashed, or was ended from
+  // outside): no close request. The owner replaces (deletes) the backend.
+  virtual void browser_ended() = 0;
 
  protected:
   ~WindowOwner() = default;
