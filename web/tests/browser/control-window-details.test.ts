@@ -50,6 +50,91 @@ describe("buttons of the UI kit", () => {
   });
 });
 
+describe("colours of the UI kit's variants", () => {
+  // What each variant draws, as token references; read back through the page's own tokens.
+  const drawn = {
+    primary: {
+      rest: { color: "var(--surface)", background: "var(--ink)", opacity: "1" },
+      hovered: { color: "var(--surface)", background: "var(--ink)", opacity: "0.88" },
+    },
+    ghost: {
+      rest: { color: "var(--muted)", background: "transparent", opacity: "1" },
+      hovered: { color: "var(--ink)", background: "var(--surface-hover)", opacity: "1" },
+    },
+    danger: {
+      rest: { color: "var(--danger)", background: "transparent", opacity: "1" },
+      hovered: { color: "#ef4444", background: "transparent", opacity: "1" },
+    },
+  };
+  type Look = { color: string; background: string; opacity: string };
+
+  it.each(["light", "dark"] as const)(
+    "follow the tokens at rest and hovered, and reach the kit's own buttons (%s theme)",
+    async (theme) => {
+      page = await openControlWindow(running.browser, {
+        language: "ja",
+        storage: { "marrowquint-app-theme": theme },
+      });
+      expect(await page.locator("html").getAttribute("data-theme")).toBe(theme);
+      // Transitions end at once, so a hovered colour is read in full.
+      await page.emulateMedia({ reducedMotion: "reduce" });
+      const expected = await page.evaluate((table) => {
+        const probe = document.createElement("div");
+        // Under reduced motion every property changes over 0.01 ms; the probe must not lag.
+        probe.style.transition = "none";
+        document.body.append(probe);
+        const resolve = (value: string) => {
+          probe.style.color = value;
+          return getComputedStyle(probe).color;
+        };
+        const looks = Object.fromEntries(
+          Object.entries(table).map(([variant, states]) => [
+            variant,
+            Object.fromEntries(
+              Object.entries(states).map(([state, look]) => [
+                state,
+                { ...look, color: resolve(look.color), background: resolve(look.background) },
+              ]),
+            ),
+          ]),
+        );
+        probe.remove();
+        // Bare kit buttons, with no rule of a component of their own.
+        for (const variant of Object.keys(table)) {
+          const button = document.createElement("button");
+          button.className = `ui-button ui-button--${variant} ui-button--md kit-probe-${variant}`;
+          button.textContent = variant;
+          document.body.prepend(button);
+        }
+        return looks;
+      }, drawn);
+      const lookOf = (selector: string) =>
+        page!.locator(selector).evaluate((element) => {
+          const style = getComputedStyle(element);
+          return { color: style.color, background: style.backgroundColor, opacity: style.opacity };
+        });
+      const seen: Record<string, Record<string, Look>> = {};
+      for (const variant of Object.keys(drawn)) {
+        const selector = `.kit-probe-${variant}`;
+        const rest = await lookOf(selector);
+        await page.locator(selector).hover();
+        await expect.poll(() => lookOf(selector)).toEqual(expected[variant].hovered);
+        seen[variant] = { rest, hovered: await lookOf(selector) };
+        await page.mouse.move(0, 0);
+      }
+      expect(seen).toEqual(expected);
+
+      // "Restore defaults" is a ghost button of the editor's colour section.
+      await page.locator(".board-edit-button").click();
+      await page.getByRole("button", { name: "レイアウト", exact: true }).click();
+      const restore = page.getByRole("button", { name: "初期設定に戻す" });
+      expect(await restore.evaluate((element) => getComputedStyle(element).color)).toBe(
+        expected.ghost.rest.color,
+      );
+    },
+  );
+});
+
 describe("a stored text longer than its limit", () => {
   it("is cut before an emoji it would split, and the next save is accepted", async () => {
     const note = `${"a".repeat(79)}😀`;
