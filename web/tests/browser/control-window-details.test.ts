@@ -135,6 +135,43 @@ describe("colours of the UI kit's variants", () => {
   );
 });
 
+describe("the custom-item editor", () => {
+  it.each([
+    { language: "ja", name: "毎朝のストレッチと腕立て伏せとスクワットと縄跳びを続けた日の記録" },
+    // The widest Latin letter: every name up to the field's limit must fit.
+    { language: "en", name: "W".repeat(32) },
+  ] as const)(
+    "stays inside its column with a 32-character name ($language)",
+    async ({ language, name }) => {
+      expect(name).toHaveLength(32);
+      const [item] = defaults.settings.streaks;
+      await putDocument({
+        ...defaults,
+        settings: { ...defaults.settings, streaks: [{ ...item, name }] },
+      });
+      for (const width of [1120, 1440]) {
+        page = await openControlWindow(running.browser, {
+          language,
+          viewport: { width, height: 720 },
+        });
+        await page.locator(".board-edit-button").click();
+        const field = page.locator(".streak-core-fields input");
+        await expect.poll(() => field.inputValue()).toBe(name);
+        const past = await page.evaluate(() => {
+          const column = document.querySelector(".custom-items-section")!.getBoundingClientRect();
+          const parts = [...document.querySelectorAll(".streak-editor, .streak-editor *")];
+          return parts
+            .filter((part) => part.getBoundingClientRect().right > column.right + 0.5)
+            .map((part) => `${part.tagName.toLowerCase()}.${[...part.classList].join(".")}`);
+        });
+        expect(past, `at ${width} px`).toEqual([]);
+        await page.context().close();
+        page = undefined;
+      }
+    },
+  );
+});
+
 describe("a stored text longer than its limit", () => {
   it("is cut before an emoji it would split, and the next save is accepted", async () => {
     const note = `${"a".repeat(79)}😀`;
