@@ -144,8 +144,14 @@ describe("custom items", () => {
     expect(optionTexts(page, "Item to edit")).toEqual(["Workout (0 times)"]);
     const name = $<HTMLInputElement>(page.el, ".streak-core-fields input");
     expect(name.value).toBe("Workout");
+    const unit = $<HTMLInputElement>(page.el, ".count-fields input[type=text]");
+    expect(unit.value).toBe("times");
+    expect(byLabel<HTMLInputElement>(page.el, "Current value for Workout").value).toBe("0");
+    setValue(unit, "timesx");
+    expect(items(page)[0].unit).toBe("timesx");
     setValue(name, "Workouts");
     expect(items(page)[0].name).toBe("Workouts");
+    expect(byLabel<HTMLInputElement>(page.el, "Current value for Workouts").value).toBe("0");
     click(byLabel(page.el, "hide Workouts"));
     expect(items(page)[0].visible).toBe(false);
   });

@@ -170,6 +170,33 @@ describe("the custom-item editor", () => {
       }
     },
   );
+
+  it("shows no Japanese for the untouched default item in the English UI", async () => {
+    const p = await openEditor("en");
+    const japanese = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
+    const textsOf = () =>
+      p
+        .locator(".streak-editor")
+        .evaluate((editor: HTMLElement) => [
+          ...editor.innerText.split("\n"),
+          ...[...editor.querySelectorAll("input")].flatMap((input) => [
+            input.value,
+            input.placeholder,
+          ]),
+          ...[...editor.querySelectorAll("option")].map((option) => option.text),
+          ...[...editor.querySelectorAll("[aria-label], [title]")].flatMap((element) => [
+            element.getAttribute("aria-label") ?? "",
+            element.getAttribute("title") ?? "",
+          ]),
+        ]);
+    const shown = await textsOf();
+    expect(shown).toEqual(
+      expect.arrayContaining(["Workout", "times", "Current value for Workout"]),
+    );
+    expect(shown.filter((text) => japanese.test(text))).toEqual([]);
+    await p.locator(".remove-streak-button").click();
+    expect((await textsOf()).filter((text) => japanese.test(text))).toEqual([]);
+  });
 });
 
 describe("a stored text longer than its limit", () => {
