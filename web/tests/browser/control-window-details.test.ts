@@ -199,6 +199,46 @@ describe("the custom-item editor", () => {
   });
 });
 
+describe("the mouse wheel over a focused number field", () => {
+  it.each([
+    {
+      name: "the off-stream hours",
+      field: async (p: Page) => {
+        await p.locator(".offstream-panel > summary").click();
+        return p.locator(".offstream-field input").first();
+      },
+    },
+    {
+      name: "an item's count",
+      field: async (p: Page) => {
+        await p.locator(".board-edit-button").click();
+        return p.locator(".count-fields input[type=number]");
+      },
+    },
+  ])("scrolls the page and leaves $name as typed", async ({ field }) => {
+    page = await openControlWindow(running.browser, {
+      language: "ja",
+      viewport: { width: 520, height: 480 },
+    });
+    const input = await field(page);
+    await input.click();
+    await input.fill("1");
+    const scrolled = () => page!.evaluate(() => window.scrollY);
+    // Bringing the field into view scrolled the page down; the wheel goes back up.
+    const before = await scrolled();
+    expect(before).toBeGreaterThan(0);
+    await input.hover();
+    await page.mouse.wheel(0, -120);
+    await expect
+      .poll(async () => ({
+        scrolled: (await scrolled()) < before,
+        value: await input.inputValue(),
+      }))
+      .toEqual({ scrolled: true, value: "1" });
+    expect(await input.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+});
+
 describe("a stored text longer than its limit", () => {
   it("is cut before an emoji it would split, and the next save is accepted", async () => {
     const note = `${"a".repeat(79)}😀`;
