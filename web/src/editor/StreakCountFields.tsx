@@ -1,4 +1,5 @@
 import { customItemUnitMaxLength } from "../config";
+import { streakDisplayName, streakDisplayUnit } from "../document";
 import type { CustomItem } from "../document/types";
 import { useI18n } from "../ui";
 import { CompactField } from "./CompactField";
@@ -15,7 +16,7 @@ export function StreakCountFields({ item, onChange }: { item: CustomItem; onChan
           type="number"
           min="0"
           step="1"
-          aria-label={countAriaLabel(item.name, language)}
+          aria-label={countAriaLabel(streakDisplayName(item, language), language)}
           value={item.count ?? 0}
           onChange={(event) => onChange({ count: countFromInput(event.target.value) })}
         />
@@ -25,7 +26,7 @@ export function StreakCountFields({ item, onChange }: { item: CustomItem; onChan
           type="text"
           maxLength={customItemUnitMaxLength}
           placeholder={t("回・冊・本")}
-          value={item.unit ?? ""}
+          value={streakDisplayUnit(item, language)}
           onChange={(event) => onChange({ unit: event.target.value })}
         />
       </CompactField>

@@ -2,6 +2,7 @@ import type { CustomItem, DayMode } from "../document/types";
 import { Select, useI18n } from "../ui";
 import { CompactField } from "./CompactField";
 import { dayModeOptions, type ItemChange } from "./customItemLogic";
+import { StartDateInput } from "./StartDateInput";
 import { TranslatedOptions } from "./TranslatedOptions";
 import { WeekdayPicker } from "./WeekdayPicker";
 import "./streakDayFields.css";
@@ -14,10 +15,10 @@ export function StreakDayFields({ item, onChange }: { item: CustomItem; onChange
     <>
       <div className="streak-day-fields">
         <CompactField label={t("開始日")}>
-          <input
-            type="date"
+          <StartDateInput
+            key={item.id}
             value={item.startedOn ?? ""}
-            onChange={(event) => onChange({ startedOn: event.target.value })}
+            onCommit={(startedOn) => onChange({ startedOn })}
           />
         </CompactField>
         <CompactField label={t("数える日")}>

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, render } from "@testing-library/react";
-import { useState } from "react";
+import { act, useState } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { interfaceLanguageStorageKey } from "../config";
 import type { Language, StateDocument } from "../document/types";
@@ -144,10 +144,43 @@ describe("custom items", () => {
     expect(optionTexts(page, "Item to edit")).toEqual(["Workout (0 times)"]);
     const name = $<HTMLInputElement>(page.el, ".streak-core-fields input");
     expect(name.value).toBe("Workout");
+    const unit = $<HTMLInputElement>(page.el, ".count-fields input[type=text]");
+    expect(unit.value).toBe("times");
+    expect(byLabel<HTMLInputElement>(page.el, "Current value for Workout").value).toBe("0");
+    setValue(unit, "timesx");
+    expect(items(page)[0].unit).toBe("timesx");
     setValue(name, "Workouts");
     expect(items(page)[0].name).toBe("Workouts");
+    expect(byLabel<HTMLInputElement>(page.el, "Current value for Workouts").value).toBe("0");
     click(byLabel(page.el, "hide Workouts"));
     expect(items(page)[0].visible).toBe(false);
+  });
+
+  it("a start date being typed is stored once it is a whole date, or when the field is left", () => {
+    const streaks = [
+      { id: "run", name: "Run", kind: "days", startedOn: "2024-05-01", visible: true },
+    ];
+    const page = mount(documentWith({ settings: { streaks } }, now));
+    const date = $<HTMLInputElement>(page.el, ".streak-day-fields input[type=date]");
+    act(() => date.focus());
+    // The years a browser's date field passes through while "2025" is typed into it.
+    for (const year of ["0002", "0020", "0202"]) {
+      setValue(date, `${year}-05-01`);
+      expect(date.value).toBe(`${year}-05-01`);
+      expect(items(page)[0].startedOn).toBe("2024-05-01");
+    }
+    setValue(date, "2025-05-01");
+    expect(items(page)[0].startedOn).toBe("2025-05-01");
+    // Left half-typed, or emptied, the field stores what it holds.
+    setValue(date, "0019-05-01");
+    expect(items(page)[0].startedOn).toBe("2025-05-01");
+    act(() => date.blur());
+    expect(items(page)[0].startedOn).toBe("0019-05-01");
+    act(() => date.focus());
+    setValue(date, "");
+    expect(items(page)[0].startedOn).toBe("0019-05-01");
+    act(() => date.blur());
+    expect(items(page)[0].startedOn).toBe("");
   });
 
   it("a question left open goes when another item is chosen or one is added", () => {

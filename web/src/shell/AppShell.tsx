@@ -16,6 +16,7 @@ import {
   SegmentedOption,
   Select,
   joinClassNames,
+  keepWheelOffNumberFields,
   readStoredTheme,
   useI18n,
   writeTheme,
@@ -78,6 +79,8 @@ export function AppShell({ store }: { store: AppStore }) {
       pending.clear();
     };
   }, []);
+
+  useEffect(() => keepWheelOffNumberFields(), []);
 
   // A press anywhere outside the open settings closes them; presses inside keep them open.
   useEffect(() => {

@@ -95,8 +95,16 @@ export function ObsDialog({
       aria-labelledby="obs-dialog-title"
       onClose={() => onOpenChange(false)}
       onPointerDown={(event) => {
-        // Presses on the dialog element itself land on the backdrop around the content.
-        if (event.target === event.currentTarget) onOpenChange(false);
+        // The dialog element is the target of presses on the backdrop and on its own scroll bar
+        // alike; only a press outside its box is one on the backdrop.
+        if (event.target !== event.currentTarget) return;
+        const box = event.currentTarget.getBoundingClientRect();
+        const inside =
+          event.clientX >= box.left &&
+          event.clientX <= box.right &&
+          event.clientY >= box.top &&
+          event.clientY <= box.bottom;
+        if (!inside) onOpenChange(false);
       }}
     >
       <div className="obs-dialog-content">

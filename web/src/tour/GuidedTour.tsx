@@ -146,7 +146,8 @@ export function GuidedTour({ page, onClose }: GuidedTourProps) {
     setRect(null);
     setStepIndex(stepIndex + 1);
   };
-  const card = placeTourCard(rect, window.innerWidth, window.innerHeight);
+  // The root's client width leaves out a classic scroll bar, which the inner width counts.
+  const card = placeTourCard(rect, document.documentElement.clientWidth, window.innerHeight);
   const shown = stepIndex + 1;
   const progressLabel = t("{total}件中{shown}件目", { total: steps.length, shown });
 

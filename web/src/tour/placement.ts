@@ -15,7 +15,7 @@ export interface CardPlacement {
 const edge = 12;
 const cardReach = 198;
 
-/** Where the card goes beside the framed target in a window of the given inner size. */
+/** Where the card goes beside the framed target in a visible area of the given size. */
 export function placeTourCard(
   target: TourRect,
   windowWidth: number,

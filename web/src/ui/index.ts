@@ -1,3 +1,4 @@
 export * from "./controls";
 export * from "./i18n";
 export { readStoredTheme, writeTheme, type UiTheme } from "./theme";
+export { keepWheelOffNumberFields } from "./numberFieldWheel";

@@ -4,7 +4,7 @@ import { resolve } from "node:path";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { getDocument, hostDocumentWhere, putDocument, type Json } from "./support/documents";
 import { hostAndBrowser } from "./support/hostAndBrowser";
-import { openControlWindow } from "./support/pages";
+import { openControlWindow, openOverlay } from "./support/pages";
 
 const running = hostAndBrowser();
 let page: Page | undefined;
@@ -111,6 +111,76 @@ describe("board editor on the real host", () => {
       "settings",
     );
     expect(doc.settings.streaks.at(-1)).toMatchObject({ kind: "count", unit: "冊", visible: true });
+  });
+
+  it("a start date typed digit by digit reaches the board only once its year is whole", async () => {
+    const [item] = defaults.settings.streaks;
+    const run = { ...item, kind: "days", startedOn: "2024-05-01", dayMode: "all" };
+    await putDocument({ ...defaults, settings: { ...defaults.settings, streaks: [run] } });
+    const overlay = await openOverlay(running.browser);
+    try {
+      const p = await openEditor();
+      // Every day count that either board shows, from now on.
+      const watch = (target: Page, board: string) =>
+        target.evaluate((selector) => {
+          const seen: string[] = [];
+          const record = () => {
+            for (const figure of document.querySelectorAll(`${selector} .board-streak strong`))
+              seen.push(figure.textContent ?? "");
+          };
+          record();
+          new MutationObserver(record).observe(document.body, {
+            subtree: true,
+            childList: true,
+            characterData: true,
+          });
+          (window as unknown as { seenCounts: string[] }).seenCounts = seen;
+        }, board);
+      await watch(overlay, ".overlay-root");
+      await watch(p, ".editor-canvas");
+      const date = p.locator(".streak-day-fields input[type=date]");
+      // The year is the field's first part or its last, by the browser's locale: a step up on the
+      // part that has the focus tells which, and a step down takes it back.
+      await date.focus();
+      await p.keyboard.press("ArrowUp");
+      const yearFirst = (await date.inputValue()).startsWith("2025");
+      await p.keyboard.press("ArrowDown");
+      if (!yearFirst) {
+        await p.keyboard.press("ArrowRight"); // to the day
+        await p.keyboard.press("ArrowRight"); // to the year
+      }
+      // Keys further apart than the store's save delay would each reach the host.
+      await p.keyboard.type("2025", { delay: 250 });
+      await hostDocumentWhere(
+        (d) => d.settings.streaks[0]?.startedOn === "2025-05-01",
+        "the typed start date",
+        "settings",
+      );
+      // Local days from a date to today, as the board counts them on every day.
+      const days = (value: string) => {
+        const [year, month, day] = value.split("-").map(Number);
+        const today = new Date();
+        const from = new Date(year, month - 1, day, 12);
+        from.setFullYear(year);
+        return Math.round((today.setHours(12, 0, 0, 0) - from.getTime()) / 86_400_000);
+      };
+      await overlay
+        .locator(".board-streak strong", { hasText: `${days("2025-05-01")}日` })
+        .waitFor();
+      const since1900 = days("1900-01-01");
+      for (const target of [overlay, p]) {
+        const seen = await target.evaluate(
+          () => (window as unknown as { seenCounts: string[] }).seenCounts,
+        );
+        const counts = seen.map((text) => Number(text.replace(/\D/g, "")));
+        expect(counts.length).toBeGreaterThan(0);
+        expect(Math.max(...counts), `counts shown: ${seen.join(", ")}`).toBeLessThanOrEqual(
+          since1900,
+        );
+      }
+    } finally {
+      await overlay.context().close();
+    }
   });
 
   it("the custom-item editor keeps its spacing: delete 16 px below the fields, its question 12 px, the empty text none", async () => {

@@ -50,6 +50,195 @@ describe("buttons of the UI kit", () => {
   });
 });
 
+describe("colours of the UI kit's variants", () => {
+  // What each variant draws, as token references; read back through the page's own tokens.
+  const drawn = {
+    primary: {
+      rest: { color: "var(--surface)", background: "var(--ink)", opacity: "1" },
+      hovered: { color: "var(--surface)", background: "var(--ink)", opacity: "0.88" },
+    },
+    ghost: {
+      rest: { color: "var(--muted)", background: "transparent", opacity: "1" },
+      hovered: { color: "var(--ink)", background: "var(--surface-hover)", opacity: "1" },
+    },
+    danger: {
+      rest: { color: "var(--danger)", background: "transparent", opacity: "1" },
+      hovered: { color: "#ef4444", background: "transparent", opacity: "1" },
+    },
+  };
+  type Look = { color: string; background: string; opacity: string };
+
+  it.each(["light", "dark"] as const)(
+    "follow the tokens at rest and hovered, and reach the kit's own buttons (%s theme)",
+    async (theme) => {
+      page = await openControlWindow(running.browser, {
+        language: "ja",
+        storage: { "marrowquint-app-theme": theme },
+      });
+      expect(await page.locator("html").getAttribute("data-theme")).toBe(theme);
+      // Transitions end at once, so a hovered colour is read in full.
+      await page.emulateMedia({ reducedMotion: "reduce" });
+      const expected = await page.evaluate((table) => {
+        const probe = document.createElement("div");
+        // Under reduced motion every property changes over 0.01 ms; the probe must not lag.
+        probe.style.transition = "none";
+        document.body.append(probe);
+        const resolve = (value: string) => {
+          probe.style.color = value;
+          return getComputedStyle(probe).color;
+        };
+        const looks = Object.fromEntries(
+          Object.entries(table).map(([variant, states]) => [
+            variant,
+            Object.fromEntries(
+              Object.entries(states).map(([state, look]) => [
+                state,
+                { ...look, color: resolve(look.color), background: resolve(look.background) },
+              ]),
+            ),
+          ]),
+        );
+        probe.remove();
+        // Bare kit buttons, with no rule of a component of their own.
+        for (const variant of Object.keys(table)) {
+          const button = document.createElement("button");
+          button.className = `ui-button ui-button--${variant} ui-button--md kit-probe-${variant}`;
+          button.textContent = variant;
+          document.body.prepend(button);
+        }
+        return looks;
+      }, drawn);
+      const lookOf = (selector: string) =>
+        page!.locator(selector).evaluate((element) => {
+          const style = getComputedStyle(element);
+          return { color: style.color, background: style.backgroundColor, opacity: style.opacity };
+        });
+      const seen: Record<string, Record<string, Look>> = {};
+      for (const variant of Object.keys(drawn)) {
+        const selector = `.kit-probe-${variant}`;
+        const rest = await lookOf(selector);
+        await page.locator(selector).hover();
+        await expect.poll(() => lookOf(selector)).toEqual(expected[variant].hovered);
+        seen[variant] = { rest, hovered: await lookOf(selector) };
+        await page.mouse.move(0, 0);
+      }
+      expect(seen).toEqual(expected);
+
+      // "Restore defaults" is a ghost button of the editor's colour section.
+      await page.locator(".board-edit-button").click();
+      await page.getByRole("button", { name: "レイアウト", exact: true }).click();
+      const restore = page.getByRole("button", { name: "初期設定に戻す" });
+      expect(await restore.evaluate((element) => getComputedStyle(element).color)).toBe(
+        expected.ghost.rest.color,
+      );
+    },
+  );
+});
+
+describe("the custom-item editor", () => {
+  it.each([
+    { language: "ja", name: "毎朝のストレッチと腕立て伏せとスクワットと縄跳びを続けた日の記録" },
+    // The widest Latin letter: every name up to the field's limit must fit.
+    { language: "en", name: "W".repeat(32) },
+  ] as const)(
+    "stays inside its column with a 32-character name ($language)",
+    async ({ language, name }) => {
+      expect(name).toHaveLength(32);
+      const [item] = defaults.settings.streaks;
+      await putDocument({
+        ...defaults,
+        settings: { ...defaults.settings, streaks: [{ ...item, name }] },
+      });
+      for (const width of [1120, 1440]) {
+        page = await openControlWindow(running.browser, {
+          language,
+          viewport: { width, height: 720 },
+        });
+        await page.locator(".board-edit-button").click();
+        const field = page.locator(".streak-core-fields input");
+        await expect.poll(() => field.inputValue()).toBe(name);
+        const past = await page.evaluate(() => {
+          const column = document.querySelector(".custom-items-section")!.getBoundingClientRect();
+          const parts = [...document.querySelectorAll(".streak-editor, .streak-editor *")];
+          return parts
+            .filter((part) => part.getBoundingClientRect().right > column.right + 0.5)
+            .map((part) => `${part.tagName.toLowerCase()}.${[...part.classList].join(".")}`);
+        });
+        expect(past, `at ${width} px`).toEqual([]);
+        await page.context().close();
+        page = undefined;
+      }
+    },
+  );
+
+  it("shows no Japanese for the untouched default item in the English UI", async () => {
+    const p = await openEditor("en");
+    const japanese = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
+    const textsOf = () =>
+      p
+        .locator(".streak-editor")
+        .evaluate((editor: HTMLElement) => [
+          ...editor.innerText.split("\n"),
+          ...[...editor.querySelectorAll("input")].flatMap((input) => [
+            input.value,
+            input.placeholder,
+          ]),
+          ...[...editor.querySelectorAll("option")].map((option) => option.text),
+          ...[...editor.querySelectorAll("[aria-label], [title]")].flatMap((element) => [
+            element.getAttribute("aria-label") ?? "",
+            element.getAttribute("title") ?? "",
+          ]),
+        ]);
+    const shown = await textsOf();
+    expect(shown).toEqual(
+      expect.arrayContaining(["Workout", "times", "Current value for Workout"]),
+    );
+    expect(shown.filter((text) => japanese.test(text))).toEqual([]);
+    await p.locator(".remove-streak-button").click();
+    expect((await textsOf()).filter((text) => japanese.test(text))).toEqual([]);
+  });
+});
+
+describe("the mouse wheel over a focused number field", () => {
+  it.each([
+    {
+      name: "the off-stream hours",
+      field: async (p: Page) => {
+        await p.locator(".offstream-panel > summary").click();
+        return p.locator(".offstream-field input").first();
+      },
+    },
+    {
+      name: "an item's count",
+      field: async (p: Page) => {
+        await p.locator(".board-edit-button").click();
+        return p.locator(".count-fields input[type=number]");
+      },
+    },
+  ])("scrolls the page and leaves $name as typed", async ({ field }) => {
+    page = await openControlWindow(running.browser, {
+      language: "ja",
+      viewport: { width: 520, height: 480 },
+    });
+    const input = await field(page);
+    await input.click();
+    await input.fill("1");
+    const scrolled = () => page!.evaluate(() => window.scrollY);
+    // Bringing the field into view scrolled the page down; the wheel goes back up.
+    const before = await scrolled();
+    expect(before).toBeGreaterThan(0);
+    await input.hover();
+    await page.mouse.wheel(0, -120);
+    await expect
+      .poll(async () => ({
+        scrolled: (await scrolled()) < before,
+        value: await input.inputValue(),
+      }))
+      .toEqual({ scrolled: true, value: "1" });
+    expect(await input.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+});
+
 describe("a stored text longer than its limit", () => {
   it("is cut before an emoji it would split, and the next save is accepted", async () => {
     const note = `${"a".repeat(79)}😀`;

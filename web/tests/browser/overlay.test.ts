@@ -89,6 +89,26 @@ describe("overlay view", () => {
     }
   });
 
+  it("cuts a board taller than the source at the source's bottom edge, at the board's own height", async () => {
+    const roomy = await openOverlay(running.browser, "/overlay", { width: 600, height: 400 });
+    const own = (await roomy.locator(".board").boundingBox())!.height;
+    await roomy.context().close();
+    const source = { width: 600, height: Math.floor(own / 2) };
+    const page = await openOverlay(running.browser, "/overlay", source);
+    try {
+      const box = (await page.locator(".board").boundingBox())!;
+      expect(box).toMatchObject({ x: 0, y: 0, width: 600 });
+      expect(box.height).toBeCloseTo(own, 1);
+      const scroll = await page.evaluate(() => ({
+        page: document.documentElement.scrollHeight - document.documentElement.clientHeight,
+        root: getComputedStyle(document.querySelector(".overlay-root")!).overflowY,
+      }));
+      expect(scroll).toEqual({ page: 0, root: "hidden" });
+    } finally {
+      await page.context().close();
+    }
+  });
+
   it("loads only the page's own script and sheet, while the control window loads its code", async () => {
     const scriptsAndSheets = (page: Page) =>
       page.evaluate(() =>
