@@ -2,7 +2,8 @@ import { customItemUnitMaxLength } from "../config";
 import type { CustomItem } from "../document/types";
 import { useI18n } from "../ui";
 import { CompactField } from "./CompactField";
-import { countAriaLabel, countFromInput, type ItemChange } from "./customItemLogic";
+import { CountValueInput } from "./CountValueInput";
+import { countAriaLabel, type ItemChange } from "./customItemLogic";
 import "./streakCountFields.css";
 
 /** The figure and unit of an item that counts. */
@@ -11,13 +12,10 @@ export function StreakCountFields({ item, onChange }: { item: CustomItem; onChan
   return (
     <div className="count-fields">
       <CompactField label={t("現在の数")}>
-        <input
-          type="number"
-          min="0"
-          step="1"
-          aria-label={countAriaLabel(item.name, language)}
-          value={item.count ?? 0}
-          onChange={(event) => onChange({ count: countFromInput(event.target.value) })}
+        <CountValueInput
+          count={item.count}
+          ariaLabel={countAriaLabel(item.name, language)}
+          onCount={(count) => onChange({ count })}
         />
       </CompactField>
       <CompactField label={t("単位")}>
@@ -25,7 +23,7 @@ export function StreakCountFields({ item, onChange }: { item: CustomItem; onChan
           type="text"
           maxLength={customItemUnitMaxLength}
           placeholder={t("回・冊・本")}
-          value={item.unit ?? ""}
+          value={typeof item.unit === "string" ? item.unit : ""}
           onChange={(event) => onChange({ unit: event.target.value })}
         />
       </CompactField>
