@@ -205,6 +205,13 @@ describe("checkpointSession", () => {
       1210,
     ],
     [
+      "an end at midnight read the next morning",
+      at(2026, 7, 14, 23, 30),
+      at(2026, 7, 15, 0, 0),
+      at(2026, 7, 15, 9),
+      1800,
+    ],
+    [
       "an end after midnight read the next morning",
       at(2026, 7, 14, 23, 50),
       at(2026, 7, 15, 0, 20),

@@ -60,8 +60,9 @@ export function checkpointSession(session: SessionRecord, now: number = Date.now
   const credited = Math.max(0, Math.floor((until - last) / 1000));
   if (credited === 0) return record;
   const creditedUntil = last + 1000 * credited;
-  // Study that ended on an earlier day belongs to that day, not to the day the end was handled.
-  const day = until < now ? localDayKey(creditedUntil) : today;
+  // Study that ended on an earlier day belongs to that day, not to the day the end was handled;
+  // its last credited millisecond tells the day, so an end at midnight stays with the evening.
+  const day = until < now ? localDayKey(creditedUntil - 1) : today;
   const daily = record.dailySeconds ?? {};
   return {
     ...record,
