@@ -2,6 +2,7 @@ import { lazy, Suspense } from "react";
 import { Board } from "../board/Board";
 import { useAppState } from "../store/useAppState";
 import { I18nProvider } from "../ui/i18n";
+import { RenderBoundary } from "../ui/RenderBoundary";
 import "../ui/tokens.css";
 import { detectOverlayView } from "./view";
 import "./app.css";
@@ -19,7 +20,10 @@ export function AppRoot() {
   if (overlay) {
     return (
       <main className="overlay-root">
-        <Board state={store.state} session={store.displaySession} now={store.now} />
+        {/* A board that fails on this document leaves the source empty until the next one. */}
+        <RenderBoundary resetKey={store.state}>
+          <Board state={store.state} session={store.displaySession} now={store.now} />
+        </RenderBoundary>
       </main>
     );
   }

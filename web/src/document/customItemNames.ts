@@ -3,6 +3,10 @@ import { languageOf } from "./localize";
 import type { CustomItem, Language } from "./types";
 
 // Only the untouched default item is translated: anything the streamer named stays as written.
+// Another writer may store a name or unit that is not text (an object of translations, say): it
+// reads as empty, as if none were given, so that no view fails on it.
+const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
+
 function isDefaultWorkout(item: CustomItem): boolean {
   return item.id === "workout";
 }
@@ -10,13 +14,13 @@ function isDefaultWorkout(item: CustomItem): boolean {
 export function streakDisplayName(item: CustomItem, language: Language | string): string {
   if (isDefaultWorkout(item) && item.name === defaultCustomItemTexts.ja.name)
     return defaultCustomItemTexts[languageOf(language)].name;
-  return item.name ?? "";
+  return textOf(item.name);
 }
 
 export function streakDisplayUnit(item: CustomItem, language: Language | string): string {
   if (isDefaultWorkout(item) && item.unit === defaultCustomItemTexts.ja.unit)
     return defaultCustomItemTexts[languageOf(language)].unit;
-  return item.unit ?? "";
+  return textOf(item.unit);
 }
 
 /** The unit a count item without one of its own is shown with. */

@@ -41,8 +41,8 @@ export function ContentTab({ state, patchSettings, patchState }: EditorTabProps)
                   <span>{label}</span>
                   <VisibilityToggle
                     label={label}
-                    visible={entry.visible}
-                    onToggle={() => setWidgetVisible(entry.id, !entry.visible)}
+                    visible={entry.visible === true}
+                    onToggle={() => setWidgetVisible(entry.id, entry.visible !== true)}
                   />
                 </div>
               );

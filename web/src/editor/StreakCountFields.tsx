@@ -3,7 +3,8 @@ import { streakDisplayName, streakDisplayUnit } from "../document";
 import type { CustomItem } from "../document/types";
 import { useI18n } from "../ui";
 import { CompactField } from "./CompactField";
-import { countAriaLabel, countFromInput, type ItemChange } from "./customItemLogic";
+import { CountValueInput } from "./CountValueInput";
+import { countAriaLabel, type ItemChange } from "./customItemLogic";
 import "./streakCountFields.css";
 
 /** The figure and unit of an item that counts. */
@@ -12,13 +13,10 @@ export function StreakCountFields({ item, onChange }: { item: CustomItem; onChan
   return (
     <div className="count-fields">
       <CompactField label={t("現在の数")}>
-        <input
-          type="number"
-          min="0"
-          step="1"
-          aria-label={countAriaLabel(streakDisplayName(item, language), language)}
-          value={item.count ?? 0}
-          onChange={(event) => onChange({ count: countFromInput(event.target.value) })}
+        <CountValueInput
+          count={item.count}
+          ariaLabel={countAriaLabel(streakDisplayName(item, language), language)}
+          onCount={(count) => onChange({ count })}
         />
       </CompactField>
       <CompactField label={t("単位")}>

@@ -67,8 +67,8 @@ export function StreakEditor({ state, patchState }: StreakEditorProps) {
             <strong>{t("選択中の項目を編集")}</strong>
             <VisibilityToggle
               label={displayName || t("名称未設定")}
-              visible={item.visible}
-              onToggle={() => updateSelectedItem({ visible: !item.visible })}
+              visible={item.visible === true}
+              onToggle={() => updateSelectedItem({ visible: item.visible !== true })}
             />
           </div>
 

@@ -14,7 +14,7 @@ export function WeekdayPicker({ included, onChange }: WeekdayPickerProps) {
   return (
     <div className="weekday-picker" aria-label={t("数える曜日")}>
       {weekdayOptions.map(({ day }) => {
-        const ticked = (included ?? []).includes(day);
+        const ticked = Array.isArray(included) && included.includes(day);
         return (
           <label key={day} className={ticked ? "active" : undefined}>
             <input

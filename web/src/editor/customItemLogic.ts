@@ -86,7 +86,7 @@ export function kindChange(
   return {
     kind: "count",
     count: item.count ?? 0,
-    unit: item.unit ? item.unit : defaultCountUnit(language),
+    unit: typeof item.unit === "string" && item.unit ? item.unit : defaultCountUnit(language),
   };
 }
 
@@ -127,8 +127,8 @@ export function deleteQuestion(name: string, language: Language): string {
     : translate(language, "「この項目」を削除しますか？");
 }
 
-export function countAriaLabel(storedName: string | undefined, language: Language): string {
-  return storedName
+export function countAriaLabel(storedName: unknown, language: Language): string {
+  return typeof storedName === "string" && storedName
     ? translate(language, "{name}の現在の数", { name: storedName })
     : translate(language, "カスタム項目の現在の数");
 }

@@ -75,7 +75,8 @@ export function slotOfKind(metricKinds: unknown, kind: MetricKind): MetricSlotId
 
 export function isWidgetVisible(state: StateDocument, id: WidgetId): boolean {
   const entry = state.settings.widgets.find((widget) => widget.id === id);
-  return entry ? entry.visible : true;
+  // Only true shows the widget on the board, so only true reads as shown here.
+  return entry ? entry.visible === true : true;
 }
 
 /** Sets `visible` of the entry with that id; a list without the id stays as it is. */

@@ -163,9 +163,111 @@ describe("checkpointSession", () => {
     },
   );
 
-  it("credits a study whose end has passed up to now", () => {
-    const result = checkpointSession({ ...running, phaseEndsAt: t + 1_000 }, t + 120_000);
-    expect(result.sessionSeconds).toBe(220);
+  // Each case: a tracked study credited last at `last` whose phase ends at `end`, read at `now`;
+  // the seconds credited and the day they go to.
+  const hour = 3_600_000;
+  const at = local;
+  it.each([
+    ["an end still ahead", at(2026, 7, 15, 10), at(2026, 7, 15, 11), at(2026, 7, 15, 10, 5), 300],
+    [
+      "an end passed 10 h ago",
+      at(2026, 7, 15, 10),
+      at(2026, 7, 15, 10, 30),
+      at(2026, 7, 15, 20),
+      1800,
+    ],
+    [
+      "a sleep of 8 h",
+      at(2026, 7, 15, 10, 10),
+      at(2026, 7, 15, 10, 30),
+      at(2026, 7, 15, 18, 10),
+      1200,
+    ],
+    [
+      "an end 0.7 s after the last second",
+      at(2026, 7, 15, 10),
+      at(2026, 7, 15, 10, 0, 9, 700),
+      at(2026, 7, 15, 11),
+      9,
+    ],
+    [
+      "an end read at its instant",
+      at(2026, 7, 15, 10),
+      at(2026, 7, 15, 10, 30),
+      at(2026, 7, 15, 10, 30),
+      1800,
+    ],
+    [
+      "an end before midnight read the next morning",
+      at(2026, 7, 14, 22, 59, 50),
+      at(2026, 7, 14, 23, 20),
+      at(2026, 7, 15, 9),
+      1210,
+    ],
+    [
+      "an end at midnight read the next morning",
+      at(2026, 7, 14, 23, 30),
+      at(2026, 7, 15, 0, 0),
+      at(2026, 7, 15, 9),
+      1800,
+    ],
+    [
+      "an end after midnight read the next morning",
+      at(2026, 7, 14, 23, 50),
+      at(2026, 7, 15, 0, 20),
+      at(2026, 7, 15, 9),
+      1800,
+    ],
+    [
+      "a phase across the spring clock change",
+      at(2026, 3, 8, 1, 50),
+      at(2026, 3, 8, 1, 50) + 0.5 * hour,
+      at(2026, 3, 8, 9),
+      1800,
+    ],
+    [
+      "a phase across the autumn clock change",
+      at(2026, 11, 1, 0, 30),
+      at(2026, 11, 1, 0, 30) + 2 * hour,
+      at(2026, 11, 1, 9),
+      7200,
+    ],
+    [
+      "a phase across the autumn clock change, European",
+      at(2026, 10, 25, 1, 30),
+      at(2026, 10, 25, 1, 30) + 2 * hour,
+      at(2026, 10, 26, 9),
+      7200,
+    ],
+  ])("credits %s only up to the end", (_name, last, end, now, seconds) => {
+    const lastDay = localDayKey(last);
+    const creditedDay = localDayKey(Math.min(now, end) - 1);
+    const today = localDayKey(now);
+    const session = {
+      ...running,
+      dayKey: lastDay,
+      todaySeconds: 200,
+      lastCheckpointAt: last,
+      phaseEndsAt: end,
+      dailySeconds: { [lastDay]: 200 },
+    };
+    const result = checkpointSession(session, now);
+    expect(result).toMatchObject({
+      dayKey: today,
+      lastCheckpointAt: last + 1000 * seconds,
+      sessionSeconds: 100 + seconds,
+      totalSeconds: 1000 + seconds,
+    });
+    expect(result.dailySeconds).toEqual({
+      [lastDay]: 200,
+      [creditedDay]: (creditedDay === lastDay ? 200 : 0) + seconds,
+    });
+    expect(result.todaySeconds).toBe(
+      (today === lastDay ? 200 : 0) + (creditedDay === today ? seconds : 0),
+    );
+    // The display session at any later clock value stays where the end left it.
+    const later = checkpointSession(result, now + 5 * hour);
+    if (end <= now) expect(later.totalSeconds).toBe(result.totalSeconds);
   });
 
   it("reads a record without a daily map as if the whole total was studied today", () => {

@@ -1,4 +1,5 @@
 import { languageOf } from "../document/localize";
+import { isFiniteNumber } from "../document/normalizers";
 import { isPaused, secondsOf } from "../document/sessionTime";
 import type { DisplayPhase, Language, SessionRecord } from "../document/types";
 import { localDayKey } from "./calendar";
@@ -23,8 +24,8 @@ export function statusText(session: SessionRecord, language: Language | string):
 }
 
 /**
- * Applies the day rollover and credits tracked study up to `now` in whole seconds.
- * Returns the record itself when nothing changes.
+ * Applies the day rollover and credits tracked study up to `now` in whole seconds, never past the
+ * phase's end. Returns the record itself when nothing changes.
  */
 export function checkpointSession(session: SessionRecord, now: number = Date.now()): SessionRecord {
   const today = localDayKey(now);
@@ -52,15 +53,23 @@ export function checkpointSession(session: SessionRecord, now: number = Date.now
   // A tracked study with no credited instant (a document this page did not write) starts counting
   // now: crediting from the epoch would add decades to every total.
   if (last <= 0) return { ...record, lastCheckpointAt: now };
-  const credited = Math.max(0, Math.floor((now - last) / 1000));
+  // An end that no control window handled in time (none was open, or the machine slept) must not
+  // turn the hours after it into study.
+  const end = record.phaseEndsAt;
+  const until = isFiniteNumber(end) && end > 0 ? Math.min(now, end) : now;
+  const credited = Math.max(0, Math.floor((until - last) / 1000));
   if (credited === 0) return record;
+  const creditedUntil = last + 1000 * credited;
+  // Study that ended on an earlier day belongs to that day, not to the day the end was handled;
+  // its last credited millisecond tells the day, so an end at midnight stays with the evening.
+  const day = until < now ? localDayKey(creditedUntil - 1) : today;
   const daily = record.dailySeconds ?? {};
   return {
     ...record,
-    lastCheckpointAt: last + 1000 * credited,
+    lastCheckpointAt: creditedUntil,
     sessionSeconds: secondsOf(record.sessionSeconds) + credited,
-    todaySeconds: secondsOf(record.todaySeconds) + credited,
+    todaySeconds: secondsOf(record.todaySeconds) + (day === today ? credited : 0),
     totalSeconds: secondsOf(record.totalSeconds) + credited,
-    dailySeconds: { ...daily, [today]: secondsOf(daily[today]) + credited },
+    dailySeconds: { ...daily, [day]: secondsOf(daily[day]) + credited },
   };
 }

@@ -197,6 +197,18 @@ describe("session actions", () => {
     });
   });
 
+  // The study's end passed 2 h before each action, which no window handled.
+  it.each([
+    ["togglePause", togglePause],
+    ["finish", finish],
+    ["startBreak", startBreak],
+    ["startStudy", startStudy],
+  ])("%s long after the study's end credits it up to its end only", (_name, change) => {
+    const doc = docIn("StudyRunning");
+    const result = applySessionChange(doc, change, t0 + 1_500_000 + 7_200_000);
+    expect(result.session).toMatchObject({ totalSeconds: 7500, dailySeconds: { [day]: 2100 } });
+  });
+
   it("stores 11 s for a pause 10.2 s before the end and ends 11 s after the resume", () => {
     const doc = docIn("StudyRunning", { phaseEndsAt: t + 10_200 });
     const paused = applySessionChange(doc, togglePause, t);
@@ -379,16 +391,25 @@ describe("completePhase", () => {
     });
   });
 
-  it("handles an end that passed while no window ran: whole time credited, no sound", () => {
+  it("handles an end that passed while no window ran: credited up to the end, no sound", () => {
     const n = end + 3_600_500;
     const { sounds, writes } = run(docIn("StudyRunning"), n, false);
     expect(sounds).toEqual([]);
     expect(writes[0].session).toMatchObject({
       phase: "break",
+      phaseStartedAt: n,
       phaseEndsAt: n + 300_000,
-      sessionSeconds: 300 + 5100,
-      totalSeconds: 6000 + 5100,
+      lastCheckpointAt: n,
+      sessionSeconds: 300 + 1500,
+      totalSeconds: 6000 + 1500,
     });
+  });
+
+  it("credits an end missed in a sleep up to the end, and the sound of an end it saw", () => {
+    const n = end + 8 * 3_600_000;
+    const { sounds, writes } = run(docIn("StudyRunning"), n, true);
+    expect(sounds).toEqual([["study", "chime"]]);
+    expect(writes[0].session).toMatchObject({ phase: "break", totalSeconds: 6000 + 1500 });
   });
 
   it("plays nothing with sounds off but still cycles", () => {
@@ -453,6 +474,18 @@ describe("saveCheckpoint", () => {
         dailySeconds: { [day]: 615 },
       });
     }
+  });
+
+  it("writes nothing more once the study has been credited up to its end", () => {
+    const doc = docIn("StudyRunning", { phaseEndsAt: t0 + 20_000 });
+    const { state: store, update } = writer(doc);
+    saveCheckpoint(doc, t0 + 3_600_000, update);
+    expect(store.latest.session).toMatchObject({
+      lastCheckpointAt: t0 + 20_000,
+      totalSeconds: 6020,
+    });
+    saveCheckpoint(store.latest, t0 + 3_601_000, update);
+    expect(store.writes).toHaveLength(1);
   });
 
   it("does nothing without a shown document", () => {

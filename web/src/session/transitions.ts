@@ -213,5 +213,9 @@ export function saveCheckpoint(
   const session = shown.session;
   if (session.phase !== "study" || session.tracking !== true) return;
   if (now - secondsOf(session.lastCheckpointAt) < 15_000) return;
-  update((latest) => ({ ...latest, session: checkpointSession(latest.session, now) }));
+  update((latest) => {
+    const credited = checkpointSession(latest.session, now);
+    // A study held at its end has nothing more to credit, tick after tick.
+    return credited === latest.session ? latest : { ...latest, session: credited };
+  });
 }

@@ -30,8 +30,9 @@ vi.mock("../control/ControlPage", () => ({
   },
 }));
 vi.mock("../editor/BoardEditorPage", () => ({
-  BoardEditorPage: (props: unknown) => {
+  BoardEditorPage: (props: { state: StateDocument }) => {
     pageProps.editor = props;
+    if (props.state.settings.note === "the editor fails") throw new TypeError("e.trim");
     return <main className="editor-stand-in" />;
   },
 }));
@@ -143,6 +144,26 @@ describe("edit callbacks", () => {
     // The wordmark leads back to the control page.
     await user.click(container.querySelector(".wordmark")!);
     expect(container.querySelector(".control-stand-in")).not.toBeNull();
+  });
+});
+
+describe("an editor that fails to render", () => {
+  it("gives the window back to the control page, header and timer included", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const failing = { ...document0, settings: { ...document0.settings, note: "the editor fails" } };
+    const container = mount(failing);
+    act(() => pageProps.control.onEditBoard());
+    expect(container.querySelector(".editor-stand-in")).toBeNull();
+    expect(container.querySelector(".control-stand-in [data-tour=phase-controls]")).not.toBeNull();
+    expect(container.querySelector(".app-header")!.className).toBe("app-header app-header-control");
+    // A document that the editor can show opens it again.
+    view!.rerender(
+      <I18nProvider>
+        <AppShell store={storeFor(document0)} />
+      </I18nProvider>,
+    );
+    act(() => pageProps.control.onEditBoard());
+    expect(container.querySelector(".editor-stand-in")).not.toBeNull();
   });
 });
 

@@ -22,6 +22,7 @@ import {
   writeTheme,
 } from "../ui";
 import { SlidersIcon, ObsLogo, type CopyState } from "../ui/icons";
+import { RenderBoundary } from "../ui/RenderBoundary";
 import { copyOverlayAddress, copySizeValue, type SizeCopyState, type SizeField } from "./copy";
 import { ObsDialog } from "./ObsDialog";
 import "./shell.css";
@@ -141,6 +142,7 @@ export function AppShell({ store }: { store: AppStore }) {
     scrollToTop();
   }, []);
   const onEditBoard = useCallback(() => navigateTo("editor"), [navigateTo]);
+  const onEditorFailed = useCallback(() => setActivePage("control"), []);
 
   const replayTour = () => {
     settingsRef.current?.removeAttribute("open");
@@ -158,6 +160,18 @@ export function AppShell({ store }: { store: AppStore }) {
   }, []);
 
   if (!state || !displaySession) return null;
+
+  const controlPage = (
+    <ControlPage
+      state={state}
+      session={displaySession}
+      now={now}
+      actions={actions}
+      patchSettings={patchSettings}
+      setIntervalDuration={setIntervalDuration}
+      onEditBoard={onEditBoard}
+    />
+  );
 
   return (
     <div className="app-shell">
@@ -252,28 +266,26 @@ export function AppShell({ store }: { store: AppStore }) {
         onCopySize={copyRecommendedSize}
       />
       {activePage === "editor" ? (
-        <BoardEditorPage
-          state={state}
-          session={displaySession}
-          now={now}
-          patchSettings={patchSettings}
-          patchState={patchState}
-          previewHeight={recommendedSize.height}
-          renderBoard={(previewSession) => (
-            <Board state={state} session={previewSession} now={now} />
-          )}
-          tourActive={tourActive}
-        />
+        // An editor that fails on this document gives the window back to the timer.
+        <RenderBoundary resetKey={state} fallback={controlPage} onError={onEditorFailed}>
+          <BoardEditorPage
+            state={state}
+            session={displaySession}
+            now={now}
+            patchSettings={patchSettings}
+            patchState={patchState}
+            previewHeight={recommendedSize.height}
+            renderBoard={(previewSession) => (
+              // A preview that fails leaves the fields usable, so the document can be mended.
+              <RenderBoundary resetKey={state}>
+                <Board state={state} session={previewSession} now={now} />
+              </RenderBoundary>
+            )}
+            tourActive={tourActive}
+          />
+        </RenderBoundary>
       ) : (
-        <ControlPage
-          state={state}
-          session={displaySession}
-          now={now}
-          actions={actions}
-          patchSettings={patchSettings}
-          setIntervalDuration={setIntervalDuration}
-          onEditBoard={onEditBoard}
-        />
+        controlPage
       )}
       {tourActive && <GuidedTour page={activePage} onClose={finishTour} />}
     </div>
