@@ -424,6 +424,32 @@ describe("event stream", () => {
     expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
   });
 
+  it("sends only the refused change again while an edit waits, and keeps the edit shown", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    engine.actions.addStudyTime(600);
+    engine.updateDeferred(editNote("typing"));
+    const other = usedDocument(start + 60_000);
+    other.session = { ...(other.session as Json), offstreamTodaySeconds: 1800 };
+    host.stored = other;
+    host.release();
+    await settle();
+    expect(host.puts).toHaveLength(2);
+    expect(host.puts[1].body).toMatchObject({
+      session: { offstreamTodaySeconds: 2400 },
+      settings: { note: "" },
+    });
+    expect(shown(engine).settings.note).toBe("typing");
+    expect(shown(engine).session.offstreamTodaySeconds).toBe(2400);
+    vi.advanceTimersByTime(120);
+    await settle();
+    expect(host.stored).toMatchObject({
+      session: { offstreamTodaySeconds: 2400 },
+      settings: { note: "typing" },
+    });
+  });
+
   it.each([
     ["while the save was on its way", true],
     ["after the save had settled", false],

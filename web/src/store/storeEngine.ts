@@ -302,7 +302,9 @@ export class StoreEngine {
   private commitShown(): void {
     const committed = this.committedDocument();
     if (!committed) return;
-    if (committed !== this.state) this.showDocument(committed);
+    // A waiting edit stays shown on top of what goes out.
+    const top = this.changes[this.changes.length - 1].result;
+    if (top !== this.state) this.showDocument(top);
     writeFallback(committed);
     this.pendingSave = true;
     void this.runSaveLoop();
