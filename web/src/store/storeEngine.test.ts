@@ -450,6 +450,27 @@ describe("event stream", () => {
     });
   });
 
+  it("takes its own document by event as confirmed when the save's answer was lost", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.failPuts = true;
+    engine.actions.addStudyTime(600);
+    await settle();
+    // The host did store it; only the answer went missing.
+    host.stored = host.puts[0].body;
+    host.failPuts = false;
+    events().send(host.stored);
+    expect(shown(engine).session.offstreamTodaySeconds).toBe(600);
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
+    vi.advanceTimersByTime(1000);
+    engine.update(editNote("next"));
+    await settle();
+    expect(host.stored).toMatchObject({
+      session: { offstreamTodaySeconds: 600, totalSeconds: 600 },
+      settings: { note: "next" },
+    });
+  });
+
   it.each([
     ["while the save was on its way", true],
     ["after the save had settled", false],

@@ -30,6 +30,7 @@ import {
   keptDocument,
   makeChange,
   rebaseChanges,
+  sameValue,
   sessionAction,
   type ChangeApply,
   type ChangeKind,
@@ -330,6 +331,22 @@ export class StoreEngine {
   /** Takes a document from the host: the latest one that this window builds on. */
   private adoptHostDocument(document: StateDocument): void {
     const stamp = updatedAtOf(document);
+    const own = this.changes.findIndex(
+      (change, index) =>
+        index < this.committedCount &&
+        updatedAtOf(change.result) === stamp &&
+        sameValue(change.result, document),
+    );
+    if (own >= 0) {
+      // A save whose answer never came did reach the host: its changes are in, not to be
+      // applied a second time.
+      this.changes = this.changes.slice(own + 1);
+      this.committedCount -= own + 1;
+      this.confirmedStamp = Math.max(this.confirmedStamp ?? 0, stamp);
+      this.rebaseOnto(document);
+      if (this.changes.length === 0) removeFallback();
+      return;
+    }
     const confirmed = this.lastConfirmed;
     if (confirmed && stamp > confirmed.fromStamp && stamp < confirmed.stamp) {
       // The host held this one before our last save, which was built without it and replaced
