@@ -364,7 +364,7 @@ export class StoreEngine {
     if (isNewerDocument(this.base, document)) this.rebaseOnto(document);
   }
 
-  /** Normalises a copy from the host or storage and takes it when it is newer; throws on a bad copy. */
+  /** Normalises a copy from the host or storage and takes it when newer; throws on a bad copy. */
   private receiveDocument(raw: unknown): void {
     const normalized = normalizeDocument(raw);
     if (this.readOnly) {
@@ -377,7 +377,10 @@ export class StoreEngine {
     this.takeFromHost(normalized);
   }
 
-  /** While a save is on its way the host's answer decides what comes next; what came meanwhile is taken once it has settled. */
+  /**
+   * While a save is on its way the host's answer decides what comes next; what came meanwhile
+   * is taken once the attempt has settled.
+   */
   private takeFromHost(document: StateDocument): void {
     if (this.saveLoopRunning || this.pendingSave) this.heldEvents.push(document);
     else this.adoptHostDocument(document);
