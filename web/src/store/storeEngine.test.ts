@@ -450,6 +450,48 @@ describe("event stream", () => {
     });
   });
 
+  it("keeps a pause a pause when it is built again on a document already paused elsewhere", async () => {
+    const running = usedDocument(1000);
+    running.session = {
+      ...(running.session as Json),
+      phase: "study",
+      tracking: true,
+      phaseStartedAt: start,
+      phaseEndsAt: start + 1_800_000,
+      lastCheckpointAt: start,
+    };
+    host.stored = running;
+    const engine = await startStore();
+    host.holdPuts = true;
+    vi.advanceTimersByTime(5000);
+    engine.actions.togglePause();
+    // The other window paused 1 s earlier; its document reached the host first.
+    const pausedElsewhere = {
+      ...running,
+      updatedAt: start + 9000,
+      sessionUpdatedAt: start + 4000,
+      session: {
+        ...(running.session as Json),
+        tracking: false,
+        phaseEndsAt: null,
+        pausedRemainingSeconds: 1796,
+        pauseReason: "manual",
+        lastCheckpointAt: start + 4000,
+        sessionSeconds: 4,
+        todaySeconds: 4,
+        totalSeconds: 4,
+      },
+    };
+    host.stored = pausedElsewhere;
+    host.release();
+    await settle();
+    expect(shown(engine).session).toMatchObject({
+      phaseEndsAt: null,
+      pausedRemainingSeconds: 1796,
+    });
+    expect(host.stored.session).toMatchObject({ phaseEndsAt: null, pausedRemainingSeconds: 1796 });
+  });
+
   it("takes its own document by event as confirmed when the save's answer was lost", async () => {
     host.stored = usedDocument(1000);
     const engine = await startStore();
