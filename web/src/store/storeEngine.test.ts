@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fallbackStateStorageKey } from "../config";
 import { normalizeDocument } from "../document";
+import { checkpointSession } from "../session";
 import type { StateDocument } from "../document/types";
 import { FakeEventSource, installFakeHost, type FakeHost, type Json } from "../testing/fakeHost";
 import { hostDefaultDocument } from "../testing/hostDefaultDocument";
@@ -356,24 +357,200 @@ describe("save loop", () => {
 });
 
 describe("event stream", () => {
-  it("ignores events while a save is on its way or an edit waits, and takes them when settled", async () => {
+  it("takes a newer document while an edit waits and saves the edit on top of it", async () => {
     host.stored = usedDocument(1000);
     const engine = await startStore();
     engine.updateDeferred(editNote("waiting"));
-    events().send(usedDocument(start + 60_000, "other 1"));
+    // Another window started study meanwhile.
+    const other = usedDocument(start + 50);
+    other.session = {
+      ...(other.session as Json),
+      phase: "study",
+      tracking: true,
+      phaseStartedAt: start + 50,
+      phaseEndsAt: start + 1_800_050,
+      lastCheckpointAt: start + 50,
+    };
+    host.stored = other;
+    events().send(other);
     expect(shown(engine).settings.note).toBe("waiting");
-
-    host.holdPuts = true;
+    expect(shown(engine).session.phase).toBe("study");
     vi.advanceTimersByTime(120);
     await settle();
     expect(host.puts).toHaveLength(1);
-    events().send(usedDocument(start + 60_000, "other 2"));
-    expect(shown(engine).settings.note).toBe("waiting");
+    expect(host.stored.settings).toMatchObject({ note: "waiting" });
+    expect(host.stored.session).toMatchObject({ phase: "study", tracking: true });
+    expect(host.stored.updatedAt).toBeGreaterThan(start + 50);
+  });
 
+  it("shows an event that came during a save once the save settles, with later changes on top", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    engine.update(editNote("mine"));
+    await settle();
+    // Our save is stored; the other window adds off-stream time on top of it and saves.
+    const other = usedDocument(start + 60_000, "mine");
+    other.session = { ...(other.session as Json), offstreamTodaySeconds: 1800 };
+    events().send(other);
+    expect(shown(engine).session.offstreamTodaySeconds).toBe(0);
+    vi.advanceTimersByTime(61_000);
+    engine.updateDeferred((doc) => ({ ...doc, settings: { ...doc.settings, layout: "vertical" } }));
     host.release();
     await settle();
-    events().send(usedDocument(start + 60_000, "other 3"));
-    expect(shown(engine).settings.note).toBe("other 3");
+    expect(shown(engine).session.offstreamTodaySeconds).toBe(1800);
+    expect(shown(engine).settings).toMatchObject({ note: "mine", layout: "vertical" });
+    host.stored = other;
+    vi.advanceTimersByTime(120);
+    await settle();
+    expect(host.stored.session).toMatchObject({ offstreamTodaySeconds: 1800 });
+    expect(host.stored.settings).toMatchObject({ note: "mine", layout: "vertical" });
+  });
+
+  it("builds a refused save again on the host's newer document and sends it", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    engine.actions.addStudyTime(600);
+    const other = usedDocument(start + 60_000, "theirs");
+    other.session = { ...(other.session as Json), offstreamTodaySeconds: 1800 };
+    host.stored = other;
+    host.release();
+    await settle();
+    expect(host.puts).toHaveLength(2);
+    expect(host.stored.settings).toMatchObject({ note: "theirs" });
+    expect(host.stored.session).toMatchObject({ offstreamTodaySeconds: 2400 });
+    expect(shown(engine).session.offstreamTodaySeconds).toBe(2400);
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
+  });
+
+  it("sends only the refused change again while an edit waits, and keeps the edit shown", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    engine.actions.addStudyTime(600);
+    engine.updateDeferred(editNote("typing"));
+    const other = usedDocument(start + 60_000);
+    other.session = { ...(other.session as Json), offstreamTodaySeconds: 1800 };
+    host.stored = other;
+    host.release();
+    await settle();
+    expect(host.puts).toHaveLength(2);
+    expect(host.puts[1].body).toMatchObject({
+      session: { offstreamTodaySeconds: 2400 },
+      settings: { note: "" },
+    });
+    expect(shown(engine).settings.note).toBe("typing");
+    expect(shown(engine).session.offstreamTodaySeconds).toBe(2400);
+    vi.advanceTimersByTime(120);
+    await settle();
+    expect(host.stored).toMatchObject({
+      session: { offstreamTodaySeconds: 2400 },
+      settings: { note: "typing" },
+    });
+  });
+
+  it("keeps a pause a pause when it is built again on a document already paused elsewhere", async () => {
+    const running = usedDocument(1000);
+    running.session = {
+      ...(running.session as Json),
+      phase: "study",
+      tracking: true,
+      phaseStartedAt: start,
+      phaseEndsAt: start + 1_800_000,
+      lastCheckpointAt: start,
+    };
+    host.stored = running;
+    const engine = await startStore();
+    host.holdPuts = true;
+    vi.advanceTimersByTime(5000);
+    engine.actions.togglePause();
+    // The other window paused 1 s earlier; its document reached the host first.
+    const pausedElsewhere = {
+      ...running,
+      updatedAt: start + 9000,
+      sessionUpdatedAt: start + 4000,
+      session: {
+        ...(running.session as Json),
+        tracking: false,
+        phaseEndsAt: null,
+        pausedRemainingSeconds: 1796,
+        pauseReason: "manual",
+        lastCheckpointAt: start + 4000,
+        sessionSeconds: 4,
+        todaySeconds: 4,
+        totalSeconds: 4,
+      },
+    };
+    host.stored = pausedElsewhere;
+    host.release();
+    await settle();
+    expect(shown(engine).session).toMatchObject({
+      phaseEndsAt: null,
+      pausedRemainingSeconds: 1796,
+    });
+    expect(host.stored.session).toMatchObject({ phaseEndsAt: null, pausedRemainingSeconds: 1796 });
+  });
+
+  it("takes its own document by event as confirmed when the save's answer was lost", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.failPuts = true;
+    engine.actions.addStudyTime(600);
+    await settle();
+    // The host did store it; only the answer went missing.
+    host.stored = host.puts[0].body;
+    host.failPuts = false;
+    events().send(host.stored);
+    expect(shown(engine).session.offstreamTodaySeconds).toBe(600);
+    expect(window.localStorage.getItem(fallbackStateStorageKey)).toBeNull();
+    vi.advanceTimersByTime(1000);
+    engine.update(editNote("next"));
+    await settle();
+    expect(host.stored).toMatchObject({
+      session: { offstreamTodaySeconds: 600, totalSeconds: 600 },
+      settings: { note: "next" },
+    });
+  });
+
+  it.each([
+    ["while the save was on its way", true],
+    ["after the save had settled", false],
+  ])(
+    "sends its change again over a document the host held just before its save, that came %s",
+    async (_case, duringSave) => {
+      host.stored = usedDocument(1000);
+      const engine = await startStore();
+      host.holdPuts = true;
+      engine.update(editNote("mine"));
+      // The other window's change reached the host first, stamped below ours: ours replaced it.
+      const other = usedDocument(start - 10);
+      other.session = { ...(other.session as Json), offstreamTodaySeconds: 1800 };
+      host.stored = other;
+      if (duringSave) events().send(other);
+      host.release();
+      await settle();
+      if (!duringSave) events().send(other);
+      await settle();
+      expect(host.stored.settings).toMatchObject({ note: "mine" });
+      expect(host.stored.session).toMatchObject({ offstreamTodaySeconds: 1800 });
+      // Our own document comes back by event too, and is old news.
+      events().send(host.puts[0].body);
+      expect(shown(engine).session.offstreamTodaySeconds).toBe(1800);
+      expect(shown(engine).settings.note).toBe("mine");
+    },
+  );
+
+  it("takes another window's later value of the member that a waiting edit changes", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    engine.updateDeferred(editNote("mine"));
+    vi.advanceTimersByTime(50);
+    events().send(usedDocument(start + 50, "theirs"));
+    expect(shown(engine).settings.note).toBe("theirs");
+    vi.advanceTimersByTime(120);
+    await settle();
+    expect(host.puts).toHaveLength(0);
   });
 
   it.each([
@@ -459,6 +636,42 @@ describe("clock and timed transitions", () => {
     events().send(runningStudy(start + 60_001, 120_000));
     vi.advanceTimersByTime(1000);
     expect(clock()).toBe(start + 61_000);
+  });
+
+  it("reads the clock afresh when the shown document changes and when an action runs", async () => {
+    const beforeMidnight = new Date(2026, 6, 15, 23, 59, 30).getTime();
+    vi.setSystemTime(beforeMidnight);
+    const yesterday = usedDocument(1000);
+    yesterday.session = {
+      ...(yesterday.session as Json),
+      dayKey: "2026-07-15",
+      todaySeconds: 1800,
+      offstreamTodaySeconds: 1800,
+      totalSeconds: 1800,
+      dailySeconds: { "2026-07-15": 1800 },
+    };
+    host.stored = yesterday;
+    const engine = await startStore();
+    const overlay = await startStore(true);
+    const today = (e: StoreEngine) => checkpointSession(shown(e).session, e.snapshot().now);
+    // 00:00:10: the idle clock last ticked at 23:59:30.
+    vi.advanceTimersByTime(40_000);
+    // Nothing to take back today: nothing is written, but the views now read the new day.
+    engine.actions.addStudyTime(-600);
+    expect(host.puts).toHaveLength(0);
+    expect(today(engine)).toMatchObject({ todaySeconds: 0, offstreamTodaySeconds: 0 });
+    engine.actions.addStudyTime(600);
+    await settle();
+    events().send(host.stored);
+    for (const view of [engine, overlay]) {
+      expect(view.snapshot().now).toBe(beforeMidnight + 40_000);
+      expect(today(view)).toMatchObject({
+        dayKey: "2026-07-16",
+        todaySeconds: 600,
+        offstreamTodaySeconds: 600,
+        totalSeconds: 2400,
+      });
+    }
   });
 
   it("cycles a study into a break at the first tick at its end and plays the sound it saw coming", async () => {

@@ -11,9 +11,9 @@ import {
 import type { PauseReason, StateDocument } from "../document/types";
 import {
   addStudyTime,
-  applySessionChange,
   completePhase,
   finish,
+  isPaused,
   pause,
   resumeVoicePause,
   saveCheckpoint,
@@ -26,6 +26,16 @@ import {
 } from "../session";
 import { ensureAudioContext, playCompletionSound } from "../sound";
 import { takeFirstStateRead } from "./firstStateRead";
+import {
+  keptDocument,
+  makeChange,
+  rebaseChanges,
+  sameValue,
+  sessionAction,
+  type ChangeApply,
+  type ChangeKind,
+  type OwnChange,
+} from "./ownChanges";
 
 export interface StoreSnapshot {
   state: StateDocument | null;
@@ -88,17 +98,44 @@ function clockPeriod(document: StateDocument | null): number {
   return slowTickMs;
 }
 
+// A toggle is kept as what it meant when pressed, so building it again on another window's
+// newer document cannot turn a pause into a resume.
+const resumeIfPaused: SessionChange = (session, document, t) =>
+  isPaused(session) ? togglePause(session, document, t) : session;
+
+/** A save that the host confirmed, kept until its own event shows nothing came before it. */
+interface ConfirmedSave {
+  /** The last stamp known on the host when it was sent, and its own stamp. */
+  fromStamp: number;
+  stamp: number;
+  changes: OwnChange[];
+}
+
 /**
  * The page's one copy of the state document: loading, stamping, the single save loop, the
  * event stream, the fallback copy, the clock and (in the control window) the timed
  * transitions. React only subscribes to it (see useAppState).
+ *
+ * The control window keeps its own changes as updates on top of the latest document from the
+ * host (`base`) until a save confirms them; a newer document from another window gets them
+ * built again on top of it, so neither window undoes the other.
  */
 export class StoreEngine {
   private state: StateDocument | null = null;
   private now = Date.now();
-  private pendingSave: StateDocument | null = null;
+  private base: StateDocument | null = null;
+  private changes: OwnChange[] = [];
+  /** How many of `changes`, from the first, are committed; the rest are the waiting edit. */
+  private committedCount = 0;
+  /**
+   * The highest stamp that the host answered to this window's saves (confirmed, or refused
+   * with that stamp): the next change goes out above it, and events up to it are older news.
+   */
+  private confirmedStamp: number | null = null;
+  private lastConfirmed: ConfirmedSave | null = null;
+  private pendingSave = false;
   private saveLoopRunning = false;
-  private waitingEdit: StateDocument | null = null;
+  private heldEvents: StateDocument[] = [];
   private editTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly lastRunningEnd: LastRunningEnd = { current: null };
   private clockTimer: ReturnType<typeof setInterval> | null = null;
@@ -116,13 +153,19 @@ export class StoreEngine {
       prepareCompletionSound: () => this.whenWritable(() => ensureAudioContext()),
       previewCompletionSound: (sound) =>
         this.whenWritable(() => playCompletionSound("study", sound)),
-      startStudy: () => this.pressedAction(startStudy),
-      togglePause: () => this.pressedAction(togglePause),
-      startBreak: () => this.pressedAction(startBreak),
+      startStudy: () => this.pressedAction(() => startStudy),
+      togglePause: () =>
+        this.pressedAction(() =>
+          this.state && isPaused(this.state.session) ? resumeIfPaused : pause("manual"),
+        ),
+      startBreak: () => this.pressedAction(() => startBreak),
       pause: (reason = "manual") => this.runSessionAction(pause(reason)),
       resumeVoicePause: () => this.runSessionAction(resumeVoicePause),
       finish: () => this.runSessionAction(finish),
-      addStudyTime: (seconds) => this.update((document) => addStudyTime(document, seconds)),
+      addStudyTime: (seconds) => {
+        const t = this.readClock();
+        this.record((document) => addStudyTime(document, seconds, t), "session", false, t);
+      },
     };
   }
 
@@ -160,45 +203,62 @@ export class StoreEngine {
   // ---- write paths ----
 
   readonly update = (updater: DocumentUpdater): void => {
-    const change = this.changeOfShown(updater);
-    if (!change) return;
-    const { next, stamp } = change;
-    this.cancelEditTimer();
-    // The waiting edit was shown, so `next` already carries it.
-    this.waitingEdit = null;
-    this.commitDocument({ ...next, updatedAt: stamp, sessionUpdatedAt: stamp });
+    this.record((document) => updater(document), "session", false, Date.now());
   };
 
   readonly updateDeferred = (updater: DocumentUpdater): void => {
-    const change = this.changeOfShown(updater);
+    const change = this.changeOfShown((document) => updater(document), "settings", false);
     if (!change) return;
-    const { next, stamp } = change;
-    const edited = { ...next, updatedAt: stamp, settingsUpdatedAt: stamp };
-    this.showDocument(edited);
-    this.waitingEdit = edited;
+    this.changes = [...this.changes, change];
+    this.showDocument(change.result);
     this.cancelEditTimer();
     this.editTimer = setTimeout(this.flushWaitingEdit, editDelayMs);
   };
 
-  /** The shown document after `updater` and the stamp it goes out with; null when nothing changes. */
-  private changeOfShown(updater: DocumentUpdater): { next: StateDocument; stamp: number } | null {
+  /** The immediate write path: the change, with any waiting edit, is committed at once. */
+  private record(apply: ChangeApply, kind: ChangeKind, transition: boolean, madeAt: number): void {
+    const change = this.changeOfShown(apply, kind, transition, madeAt);
+    if (!change) return;
+    this.cancelEditTimer();
+    // The waiting edit was shown, so the change was made on top of it and goes out with it.
+    this.changes = [...this.changes, change];
+    this.committedCount = this.changes.length;
+    this.commitShown();
+  }
+
+  /** The change made on the shown document, stamped; null when it changes nothing. */
+  private changeOfShown(
+    apply: ChangeApply,
+    kind: ChangeKind,
+    transition: boolean,
+    madeAt = Date.now(),
+  ): OwnChange | null {
     if (this.readOnly) return null;
     const shown = this.state;
     if (!shown) return null;
-    const next = updater(shown);
-    if (next === shown) return null;
-    return { next, stamp: Math.max(Date.now(), updatedAtOf(shown) + 1) };
+    return makeChange(shown, { madeAt, kind, transition, apply }, this.confirmedStamp ?? 0);
   }
 
   private runSessionAction(change: SessionChange): void {
-    const t = Date.now();
-    this.update((document) => applySessionChange(document, change, t));
+    const t = this.readClock();
+    const action = sessionAction(change, t);
+    this.record(action.apply, action.kind, action.transition, t);
   }
 
-  private pressedAction(change: SessionChange): void {
+  private pressedAction(change: () => SessionChange): void {
     if (this.readOnly) return;
     this.prepareAudio();
-    this.runSessionAction(change);
+    this.runSessionAction(change());
+  }
+
+  /** The current time, which the views read from now on too: an action never acts on a stale day. */
+  private readClock(): number {
+    const t = Date.now();
+    if (!this.readOnly && t !== this.now) {
+      this.now = t;
+      this.emit();
+    }
+    return t;
   }
 
   private whenWritable(run: () => void): void {
@@ -218,35 +278,112 @@ export class StoreEngine {
 
   private readonly flushWaitingEdit = (): void => {
     this.cancelEditTimer();
-    const waiting = this.waitingEdit;
-    if (!waiting) return;
-    this.waitingEdit = null;
-    this.commitDocument(waiting);
+    if (this.committedCount === this.changes.length) return;
+    this.committedCount = this.changes.length;
+    this.commitShown();
   };
 
   // ---- showing and saving ----
 
   private showDocument(document: StateDocument): void {
     this.state = document;
-    if (clockKey(document) !== this.shownClockKey) {
-      this.now = Date.now();
-      this.restartClock();
-    }
+    // Every view reads the day and the figures at the time the document changed, not at the
+    // last tick, which can be a minute old while nothing is timed.
+    this.now = Date.now();
+    if (clockKey(document) !== this.shownClockKey) this.restartClock();
     this.emit();
     this.queueTransitions();
   }
 
-  /** Normalises a copy from the host or storage and shows it when it is newer; throws on a bad copy. */
-  private receiveDocument(raw: unknown): void {
-    const normalized = normalizeDocument(raw);
-    if (isNewerDocument(this.state, normalized)) this.showDocument(normalized);
+  /** The committed part of the own changes: the document that the next save sends. */
+  private committedDocument(): StateDocument | null {
+    return this.committedCount > 0 ? this.changes[this.committedCount - 1].result : null;
   }
 
-  private commitDocument(document: StateDocument): void {
-    if (document !== this.state) this.showDocument(document);
-    writeFallback(document);
-    this.pendingSave = document;
+  private commitShown(): void {
+    const committed = this.committedDocument();
+    if (!committed) return;
+    // A waiting edit stays shown on top of what goes out.
+    const top = this.changes[this.changes.length - 1].result;
+    if (top !== this.state) this.showDocument(top);
+    writeFallback(committed);
+    this.pendingSave = true;
     void this.runSaveLoop();
+  }
+
+  /** Shows `base` with the own changes that still apply built again on top of it. */
+  private rebaseOnto(base: StateDocument, floor = this.confirmedStamp ?? 0): void {
+    this.base = base;
+    const rebased = rebaseChanges(base, this.changes, floor);
+    const kept: OwnChange[] = [];
+    let committed = 0;
+    rebased.forEach((change, index) => {
+      if (!change) return;
+      kept.push(change);
+      if (index < this.committedCount) committed += 1;
+    });
+    this.changes = kept;
+    this.committedCount = committed;
+    const shown = kept.at(-1)?.result ?? base;
+    if (shown !== this.state) this.showDocument(shown);
+  }
+
+  /** Takes a document from the host: the latest one that this window builds on. */
+  private adoptHostDocument(document: StateDocument): void {
+    const stamp = updatedAtOf(document);
+    const own = this.changes.findIndex(
+      (change, index) =>
+        index < this.committedCount &&
+        updatedAtOf(change.result) === stamp &&
+        sameValue(change.result, document),
+    );
+    if (own >= 0) {
+      // A save whose answer never came did reach the host: its changes are in, not to be
+      // applied a second time.
+      this.changes = this.changes.slice(own + 1);
+      this.committedCount -= own + 1;
+      this.confirmedStamp = Math.max(this.confirmedStamp ?? 0, stamp);
+      this.rebaseOnto(document);
+      if (this.changes.length === 0) removeFallback();
+      return;
+    }
+    const confirmed = this.lastConfirmed;
+    if (confirmed && stamp > confirmed.fromStamp && stamp < confirmed.stamp) {
+      // The host held this one before our last save, which was built without it and replaced
+      // it: build that save's changes again on top of it and send them once more.
+      this.lastConfirmed = null;
+      this.changes = [...confirmed.changes, ...this.changes];
+      this.committedCount += confirmed.changes.length;
+      this.rebaseOnto(document, confirmed.stamp);
+      this.commitShown();
+      return;
+    }
+    if (confirmed && stamp >= confirmed.stamp) this.lastConfirmed = null;
+    // Our own saves, and what the host held before them, come back by event too.
+    if (this.confirmedStamp !== null && stamp <= this.confirmedStamp) return;
+    if (isNewerDocument(this.base, document)) this.rebaseOnto(document);
+  }
+
+  /** Normalises a copy from the host or storage and takes it when newer; throws on a bad copy. */
+  private receiveDocument(raw: unknown): void {
+    const normalized = normalizeDocument(raw);
+    if (this.readOnly) {
+      if (isNewerDocument(this.state, normalized)) {
+        this.base = normalized;
+        this.showDocument(normalized);
+      }
+      return;
+    }
+    this.takeFromHost(normalized);
+  }
+
+  /**
+   * While a save is on its way the host's answer decides what comes next; what came meanwhile
+   * is taken once the attempt has settled.
+   */
+  private takeFromHost(document: StateDocument): void {
+    if (this.saveLoopRunning || this.pendingSave) this.heldEvents.push(document);
+    else this.adoptHostDocument(document);
   }
 
   private async runSaveLoop(): Promise<void> {
@@ -254,21 +391,33 @@ export class StoreEngine {
     this.saveLoopRunning = true;
     try {
       while (this.pendingSave) {
-        const sent = this.pendingSave;
-        this.pendingSave = null;
+        this.pendingSave = false;
+        const count = this.committedCount;
+        if (count === 0) continue;
+        const sent = this.changes.slice(0, count);
         try {
-          await this.send(sent);
+          await this.send(sent, Math.max(updatedAtOf(this.base), this.confirmedStamp ?? 0));
         } catch {
           // A failed attempt is dropped; the change stays shown and in the fallback copy,
           // and the next commit carries it.
         }
+        this.takeHeldEvents();
       }
     } finally {
       this.saveLoopRunning = false;
+      this.takeHeldEvents();
     }
   }
 
-  private async send(sent: StateDocument): Promise<void> {
+  /** Events that came while a save was on its way, taken in the order they came. */
+  private takeHeldEvents(): void {
+    const held = this.heldEvents;
+    this.heldEvents = [];
+    for (const document of held) this.adoptHostDocument(document);
+  }
+
+  private async send(sentChanges: OwnChange[], fromStamp: number): Promise<void> {
+    const sent = sentChanges[sentChanges.length - 1].result;
     const body = JSON.stringify(sent);
     const response = await fetch(hostApi.state, {
       method: "PUT",
@@ -279,18 +428,33 @@ export class StoreEngine {
     if (response.status === 409) {
       const reload = await fetch(hostApi.state);
       if (!reload.ok) throw new Error("reload-after-conflict-failed");
-      this.receiveDocument(await reload.json());
+      const hostDocument = normalizeDocument(await reload.json());
+      // A host document with the very stamp that was refused stays unshown: the next change
+      // goes out above it. A newer one gets this window's changes built again on top of it.
+      if (updatedAtOf(hostDocument) <= updatedAtOf(sent)) {
+        this.confirmedStamp = Math.max(this.confirmedStamp ?? 0, updatedAtOf(hostDocument));
+        return;
+      }
+      this.rebaseOnto(hostDocument);
+      this.commitShown();
       return;
     }
     if (!response.ok) throw new Error("save-failed");
     const echo = normalizeDocument(await response.json());
-    if (
-      this.pendingSave === null &&
-      this.waitingEdit === null &&
-      updatedAtOf(this.state) === updatedAtOf(sent)
-    ) {
+    const stamp = updatedAtOf(sent);
+    // Only the saves and edits made meanwhile stay unconfirmed.
+    this.changes = this.changes.slice(sentChanges.length);
+    this.committedCount -= sentChanges.length;
+    this.confirmedStamp = Math.max(this.confirmedStamp ?? 0, stamp);
+    this.lastConfirmed = sentChanges.some((change) => change.kind !== "kept")
+      ? { fromStamp, stamp, changes: sentChanges }
+      : null;
+    if (this.changes.length === 0) {
+      this.base = echo;
       this.showDocument(echo);
       removeFallback();
+    } else {
+      this.rebaseOnto(echo);
     }
   }
 
@@ -315,7 +479,10 @@ export class StoreEngine {
       // This save keeps the stamp it found: the host takes it because a chosen fallback copy
       // is newer than its document, and a localised one is pristine while the host holds 0.
       if (!this.readOnly && (fromFallback || localized !== chosen)) {
-        this.commitDocument(normalizeDocument(localized));
+        this.changes = [...this.changes, keptDocument(this.state, normalizeDocument(localized))];
+        this.committedCount = this.changes.length;
+        this.cancelEditTimer();
+        this.commitShown();
       }
     } catch {
       if (this.stopped || !fallback) return;
@@ -332,14 +499,6 @@ export class StoreEngine {
     const events = new EventSource(hostApi.events);
     events.onmessage = (message: MessageEvent<string>) => {
       if (this.stopped) return;
-      // The control window's own saves come back as their echo; while one is on its way or an
-      // edit waits, a streamed copy would only undo what is shown.
-      if (
-        !this.readOnly &&
-        (this.saveLoopRunning || this.pendingSave !== null || this.waitingEdit !== null)
-      ) {
-        return;
-      }
       try {
         this.receiveDocument(JSON.parse(message.data));
       } catch {

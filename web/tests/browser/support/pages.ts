@@ -44,6 +44,8 @@ export interface ControlWindowOptions {
   storage?: Record<string, string>;
   /** Shown once the control window has loaded its document. */
   ready?: string;
+  /** Starts the page's clock at this instant (it runs on from there) before the page loads. */
+  clockAt?: number;
 }
 
 /** The control window in a new profile; the seeds go in on its first load only, so reloads keep what the page stored. */
@@ -55,10 +57,12 @@ export async function openControlWindow(
     tourDone = true,
     storage = {},
     ready = ".control-page",
+    clockAt,
   }: ControlWindowOptions = {},
 ): Promise<Page> {
   const locale = language === "en" ? "en-US" : "ja-JP";
   const context = await browser.newContext({ locale, viewport });
+  if (clockAt !== undefined) await context.clock.install({ time: clockAt });
   const seed = language ? { [languageStorageKey]: language, ...storage } : storage;
   if (tourDone) {
     await context.addInitScript(
