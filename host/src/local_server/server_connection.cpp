@@ -254,6 +254,18 @@ struct BodyOutcome {
   error_code error;
 };
 
+// The bytes that the parser left in the buffer when it asked for more of a chunked body are all
+// framing: a chunk's size line (after the CR LF ending the data before it), or the last chunk with
+// the trailer. The parser ends those lines only at a CR LF, so a line ending in a bare line feed
+// would keep it waiting for the request's time limit. Looks at the bytes from `from` on.
+bool framing_has_bare_line_feed(const beast::flat_buffer& buffer, std::size_t from) {
+  const char* bytes = static_cast<const char*>(buffer.data().data());
+  for (std::size_t i = from; i < buffer.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return true;
+  }
+  return false;
+}
+
 // Reads the rest of the body straight into `out` when given, else discards it. The parser holds
 // `out` to `limit` bytes; a body past it is refused as it arrives, before the rest is read.
 net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
@@ -268,21 +280,45 @@ net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buf
     // a few hundred system calls and trips through the scheduler. Given back once the body is in.
     buffer.reserve(buffer.max_size());
   }
+  parser.eager(true);
+  std::size_t framing_checked = 0;  // buffered framing bytes already looked at
   while (!parser.is_done()) {
-    if (out && used == out->size()) {
-      // A body without a length grows until it ends; one byte past the limit leaves the read
-      // room while the parser decides on the next chunk.
-      out->resize(std::min(limit + 1, std::max<std::size_t>(2 * used, 65536)));
+    if (buffer.size() > 0) {
+      if (out && used == out->size()) {
+        // A body without a length grows until it ends; one byte past the limit leaves the read
+        // room while the parser decides on the next chunk.
+        out->resize(std::min(limit + 1, std::max<std::size_t>(2 * used, 65536)));
+      }
+      char* into = out ? out->data() + used : sink;
+      std::size_t room = out ? out->size() - used : sizeof sink;
+      parser.get().body().data = into;
+      parser.get().body().size = room;
+      error_code ec;
+      std::size_t taken = parser.put(buffer.data(), ec);
+      buffer.consume(taken);
+      if (out) used += room - parser.get().body().size;
+      if (taken > 0) framing_checked = 0;
+      if (ec == http::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
+      if (!ec || ec == http::error::need_buffer) continue;
+      if (ec != http::error::need_more) co_return BodyOutcome{BodyRead::failed, ec};
+      if (parser.chunked() && framing_has_bare_line_feed(buffer, framing_checked)) {
+        co_return BodyOutcome{BodyRead::failed, http::error::bad_line_ending};
+      }
+      framing_checked = buffer.size();
     }
-    char* into = out ? out->data() + used : sink;
-    std::size_t room = out ? out->size() - used : sizeof sink;
-    parser.get().body().data = into;
-    parser.get().body().size = room;
-    auto [ec, n] = co_await http::async_read(stream, buffer, parser, nothrow);
-    if (ec == http::error::need_buffer) ec = {};
-    if (ec == http::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
-    if (ec) co_return BodyOutcome{BodyRead::failed, ec};
-    if (out) used += room - parser.get().body().size;
+    // The parser needs more than the buffer holds: a size line or trailer that never ends.
+    if (buffer.size() >= buffer.max_size()) {
+      co_return BodyOutcome{BodyRead::failed, http::error::buffer_overflow};
+    }
+    auto space = buffer.prepare(std::min<std::size_t>(65536, buffer.max_size() - buffer.size()));
+    auto [ec, n] = co_await stream.async_read_some(space, nothrow);
+    buffer.commit(n);
+    if (ec == net::error::eof) {
+      parser.put_eof(ec);  // a body cut short
+      if (ec) co_return BodyOutcome{BodyRead::failed, ec};
+    } else if (ec) {
+      co_return BodyOutcome{BodyRead::failed, ec};
+    }
   }
   if (out) {
     out->resize(used);
