@@ -6,8 +6,11 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -52,13 +55,64 @@ constexpr std::size_t read_buffer_limit = 64 * 1024;
 // An event stream whose pending event took no byte for this long has a dead peer (the page's
 // EventSource reconnects by itself; a live OBS source reads at once).
 constexpr auto stream_stall_limit = 60s;
+// What the system may hold of an event stream's unsent bytes. Left to itself it grows a socket's
+// buffer to megabytes, and a client that stopped reading then takes every document into its
+// buffers for several saves more: with a thousand such streams the host copies gigabytes into the
+// system, seconds of its own time. A client that reads takes a large document in a few writes.
+constexpr int stream_send_buffer = 128 * 1024;
 // Freeing a block this large leaves pages that the allocator may keep from the system.
 constexpr std::size_t large_release = 1u << 20;
 
+// The streams that an accepted document woke, sent to a few at a time. Nothing is sent from
+// inside the save: its own answer goes out first, and the scheduler runs every other
+// connection's I/O between two turns, so no request waits on the fan-out to every stream, however
+// many there are and whatever their sockets still take.
+class FanOut {
+ public:
+  // A send gives how many bytes it handed to its socket.
+  using Send = std::function<std::size_t()>;
+
+  explicit FanOut(net::any_io_executor executor) : executor_(std::move(executor)) {}
+
+  void add(Send send) {
+    queued_.push_back(std::move(send));
+    if (!turn_posted_) post_turn();
+  }
+
+ private:
+  // A turn ends after this many streams or once it has handed over about one large document,
+  // so that what waits between two turns waits a fraction of a millisecond.
+  static constexpr std::size_t streams_per_turn = 16;
+  static constexpr std::size_t bytes_per_turn = 256 * 1024;
+
+  void post_turn() {
+    turn_posted_ = true;
+    net::post(executor_, [this] { turn(); });
+  }
+
+  void turn() {
+    turn_posted_ = false;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < streams_per_turn && bytes < bytes_per_turn && !queued_.empty();
+         ++i) {
+      Send send = std::move(queued_.front());
+      queued_.pop_front();
+      bytes += send();
+    }
+    if (!queued_.empty()) post_turn();
+  }
+
+  net::any_io_executor executor_;
+  std::deque<Send> queued_;
+  bool turn_posted_ = false;
+};
+
 // What every connection shares.
 struct Server {
-  explicit Server(LocalServerState shared) : state(std::move(shared)) {}
+  Server(LocalServerState shared, const net::any_io_executor& executor)
+      : state(std::move(shared)), fan_out(executor) {}
   LocalServerState state;
+  FanOut fan_out;
   // The clipboard program runs here, one at a time and in the order asked, so that a slow or
   // stuck program never holds up the server thread.
   net::thread_pool clipboard_worker{1};
@@ -200,6 +254,18 @@ struct BodyOutcome {
   error_code error;
 };
 
+// The bytes that the parser left in the buffer when it asked for more of a chunked body are all
+// framing: a chunk's size line (after the CR LF ending the data before it), or the last chunk with
+// the trailer. The parser ends those lines only at a CR LF, so a line ending in a bare line feed
+// would keep it waiting for the request's time limit. Looks at the bytes from `from` on.
+bool framing_has_bare_line_feed(const beast::flat_buffer& buffer, std::size_t from) {
+  const char* bytes = static_cast<const char*>(buffer.data().data());
+  for (std::size_t i = from; i < buffer.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return true;
+  }
+  return false;
+}
+
 // Reads the rest of the body straight into `out` when given, else discards it. The parser holds
 // `out` to `limit` bytes; a body past it is refused as it arrives, before the rest is read.
 net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
@@ -214,21 +280,45 @@ net::awaitable<BodyOutcome> read_body(beast::tcp_stream& stream, beast::flat_buf
     // a few hundred system calls and trips through the scheduler. Given back once the body is in.
     buffer.reserve(buffer.max_size());
   }
+  parser.eager(true);
+  std::size_t framing_checked = 0;  // buffered framing bytes already looked at
   while (!parser.is_done()) {
-    if (out && used == out->size()) {
-      // A body without a length grows until it ends; one byte past the limit leaves the read
-      // room while the parser decides on the next chunk.
-      out->resize(std::min(limit + 1, std::max<std::size_t>(2 * used, 65536)));
+    if (buffer.size() > 0) {
+      if (out && used == out->size()) {
+        // A body without a length grows until it ends; one byte past the limit leaves the read
+        // room while the parser decides on the next chunk.
+        out->resize(std::min(limit + 1, std::max<std::size_t>(2 * used, 65536)));
+      }
+      char* into = out ? out->data() + used : sink;
+      std::size_t room = out ? out->size() - used : sizeof sink;
+      parser.get().body().data = into;
+      parser.get().body().size = room;
+      error_code ec;
+      std::size_t taken = parser.put(buffer.data(), ec);
+      buffer.consume(taken);
+      if (out) used += room - parser.get().body().size;
+      if (taken > 0) framing_checked = 0;
+      if (ec == http::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
+      if (!ec || ec == http::error::need_buffer) continue;
+      if (ec != http::error::need_more) co_return BodyOutcome{BodyRead::failed, ec};
+      if (parser.chunked() && framing_has_bare_line_feed(buffer, framing_checked)) {
+        co_return BodyOutcome{BodyRead::failed, http::error::bad_line_ending};
+      }
+      framing_checked = buffer.size();
     }
-    char* into = out ? out->data() + used : sink;
-    std::size_t room = out ? out->size() - used : sizeof sink;
-    parser.get().body().data = into;
-    parser.get().body().size = room;
-    auto [ec, n] = co_await http::async_read(stream, buffer, parser, nothrow);
-    if (ec == http::error::need_buffer) ec = {};
-    if (ec == http::error::body_limit) co_return BodyOutcome{BodyRead::too_large, {}};
-    if (ec) co_return BodyOutcome{BodyRead::failed, ec};
-    if (out) used += room - parser.get().body().size;
+    // The parser needs more than the buffer holds: a size line or trailer that never ends.
+    if (buffer.size() >= buffer.max_size()) {
+      co_return BodyOutcome{BodyRead::failed, http::error::buffer_overflow};
+    }
+    auto space = buffer.prepare(std::min<std::size_t>(65536, buffer.max_size() - buffer.size()));
+    auto [ec, n] = co_await stream.async_read_some(space, nothrow);
+    buffer.commit(n);
+    if (ec == net::error::eof) {
+      parser.put_eof(ec);  // a body cut short
+      if (ec) co_return BodyOutcome{BodyRead::failed, ec};
+    } else if (ec) {
+      co_return BodyOutcome{BodyRead::failed, ec};
+    }
   }
   if (out) {
     out->resize(used);
@@ -268,16 +358,17 @@ net::awaitable<HttpResponse> route_answer(const HttpRequest& request, const Rout
   co_return std::get<HttpResponse>(std::move(answer));
 }
 
-// One event stream's connection. A piece goes out in the very call that makes it ready (inside
-// the save that broadcasts it), with one non-blocking send, whenever the socket takes it whole:
-// no wake of a coroutine, no timer and no allocation per event. Only what the socket leaves over,
-// and the end of the body, are left to the connection's coroutine, which can wait for the peer.
-struct StreamLink {
-  StreamLink(beast::tcp_stream& s, StreamBody& b, bool c)
-      : stream(s), body(&b), chunked(c), resume(s.get_executor()) {}
+// One event stream's connection. A piece goes out in the stream's turn of the fan-out, with one
+// non-blocking send, whenever the socket takes it whole: no wake of a coroutine and no timer per
+// event. Only what the socket leaves over, and the end of the body, are left to the connection's
+// coroutine, which can wait for the peer.
+struct StreamLink : std::enable_shared_from_this<StreamLink> {
+  StreamLink(beast::tcp_stream& s, StreamBody& b, bool c, FanOut& f)
+      : stream(s), body(&b), chunked(c), fan_out(f), resume(s.get_executor()) {}
   beast::tcp_stream& stream;
   StreamBody* body;  // null once the connection is done with it
   bool chunked;
+  FanOut& fan_out;
   net::steady_timer resume;      // cancelled to wake the coroutine
   bool connection_alive = true;  // false once the connection's coroutine is done
   bool peer_gone = false;
@@ -312,17 +403,21 @@ struct StreamLink {
     resume.cancel();
   }
 
-  // Sends every piece that is ready now, then waits for the next one or hands over.
-  void pump() {
+  // Sends every piece that is ready now, then waits for the next one or hands over. Gives the
+  // bytes that the socket took.
+  std::size_t pump() {
+    std::size_t sent = 0;
     try {
       while (body && !for_coroutine && !peer_gone) {
         if (!body->next(piece)) {
           if (body->finished()) {
             hand_to_coroutine();
           } else {
-            body->on_ready([this] { pump(); });
+            // Called inside the save that accepted the next document: only queues.
+            body->on_ready(
+                [this] { fan_out.add([link = shared_from_this()] { return link->pump(); }); });
           }
-          return;
+          return sent;
         }
         bool empty =
             std::all_of(piece.begin(), piece.end(), [](const Body& p) { return p.empty(); });
@@ -334,13 +429,14 @@ struct StreamLink {
         if (ec) {
           failed = true;
           hand_to_coroutine();
-          return;
+          return sent;
         }
+        sent += n;
         if (n < framed_size) {
           piece_pending = true;
           sent_of_piece = n;
           hand_to_coroutine();
-          return;
+          return sent;
         }
       }
     } catch (...) {
@@ -348,6 +444,7 @@ struct StreamLink {
       failed = true;
       hand_to_coroutine();
     }
+    return sent;
   }
 };
 
@@ -414,14 +511,15 @@ net::awaitable<bool> write_stream_head(beast::tcp_stream& stream, const HttpResp
 }
 
 // Gives the size of the largest piece sent, so that its memory can be handed back afterwards.
-net::awaitable<std::size_t> serve_stream(beast::tcp_stream& stream, StreamBody& body,
-                                         bool chunked) {
+net::awaitable<std::size_t> serve_stream(beast::tcp_stream& stream, StreamBody& body, bool chunked,
+                                         FanOut& fan_out) {
   stream.expires_never();
-  auto link = std::make_shared<StreamLink>(stream, body, chunked);
+  auto link = std::make_shared<StreamLink>(stream, body, chunked, fan_out);
   StreamEnd end{*link};
   error_code ignored;
   // Sends made outside the coroutine must give back what the socket does not take.
   stream.socket().non_blocking(true, ignored);
+  stream.socket().set_option(net::socket_base::send_buffer_size(stream_send_buffer), ignored);
   watch_peer(link);
   link->pump();
   while (!link->peer_gone && !link->failed) {
@@ -553,7 +651,7 @@ net::awaitable<bool> send_stream(beast::tcp_stream& stream, HttpResponse& respon
     response.stream.reset();  // the subscription ends with the answer
     co_return keep;
   }
-  std::size_t largest = co_await serve_stream(stream, *response.stream, chunked);
+  std::size_t largest = co_await serve_stream(stream, *response.stream, chunked, server.fan_out);
   response.stream.reset();
   if (largest >= large_release) server.return_memory_soon(stream.get_executor());
   co_return false;
@@ -622,7 +720,7 @@ void log_dropped_connection(std::exception_ptr failure) {
 
 net::awaitable<void> serve_local_api(tcp::acceptor acceptor, LocalServerState state) {
   auto executor = co_await net::this_coro::executor;
-  auto server = std::make_shared<Server>(std::move(state));
+  auto server = std::make_shared<Server>(std::move(state), executor);
   net::steady_timer pause(executor);
   for (;;) {
     bool wait_a_moment = false;

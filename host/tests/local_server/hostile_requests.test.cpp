@@ -63,6 +63,59 @@ TEST(HostileRequests, TransferEncodingNotEndingInChunkedIs400AndTheBodyNeverRuns
   EXPECT_EQ(put.body, R"({"updatedAt":55})");
 }
 
+TEST(HostileRequests, ChunkLinesEndingInABareLineFeedAreRefusedAtOnce) {
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  struct Case {
+    const char* what;
+    const char* body;  // after the head; the client then waits for the answer
+    int status;
+  };
+  const Case cases[] = {
+      {"chunk size line", "2\n{}\r\n0\r\n\r\n", 400},
+      {"every line", "2\n{}\n0\n\n", 400},
+      {"second chunk's size line", "1\r\n{\r\n1\n}\r\n0\r\n\r\n", 400},
+      {"size line with an extension", "2;x=y\n{}\r\n0\r\n\r\n", 400},
+      {"line after the chunk data", "2\r\n{}\n0\r\n\r\n", 400},
+      {"last-chunk line", "2\r\n{}\r\n0\n\r\n", 400},
+      {"last chunk alone", "0\n\n", 400},
+      {"empty line after the last chunk", "2\r\n{}\r\n0\r\n\n", 400},
+      {"trailer field line", "2\r\n{}\r\n0\r\nX-Note: a\n\r\n", 400},
+      // Line feeds inside the data are the document's own.
+      {"line feeds in the chunk data", "5\r\n{\n\n}\n\r\n0\r\n\r\n", 200},
+      {"CR LF lines with a trailer", "2\r\n{}\r\n0\r\nX-Note: a\r\n\r\n", 200},
+  };
+  // The JSON route reads the body; the page fallback only discards it.
+  for (const char* target : {"/api/state", "/overlay"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(target) + ": " + c.what);
+      const std::string before = current_document();
+      HttpConnection client;
+      ASSERT_TRUE(client.connect());
+      ASSERT_TRUE(client.send_raw(std::string("PUT ") + target +
+                                  " HTTP/1.1\r\nHost: 127.0.0.1:47831\r\n"
+                                  "Content-Type: application/json\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n" +
+                                  c.body));
+      const auto started = std::chrono::steady_clock::now();
+      auto answer = client.read_response(false, 10s);
+      const auto took = std::chrono::steady_clock::now() - started;
+      EXPECT_EQ(answer.status, c.status) << describe(answer);
+      if (answer.status != c.status) continue;
+      EXPECT_LT(took, 1s) << "answered after "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                          << " ms";
+      if (c.status == 400) {
+        if (std::string_view(target) == "/api/state") {
+          EXPECT_EQ(answer.body.rfind("Failed to buffer the request body: ", 0), 0u) << answer.body;
+        }
+        EXPECT_TRUE(client.closed_by_peer(10s)) << "the connection stays open";
+        EXPECT_EQ(current_document(), before);
+      }
+    }
+  }
+}
+
 TEST(HostileRequests, AbsoluteFormTargetIsJudgedByItsOwnAuthority) {
   HostProcess host;
   ASSERT_TRUE(host.start());

@@ -122,6 +122,58 @@ TEST(SlowPeers, ThousandStalledStreamsKeepMemoryBoundedWhileLargeDocumentsAreSav
   EXPECT_NE(last->find(R"("updatedAt":5)"), std::string::npos);
 }
 
+TEST(SlowPeers, ASaveIsAnsweredWithoutWaitingOnThousandStalledStreams) {
+  constexpr int stream_count = 1000;
+  constexpr std::size_t document_bytes = 500'000;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  ASSERT_GE(files.rlim_cur, rlim_t{stream_count + 100})
+      << "this machine's hard descriptor limit is too low for the test";
+
+  HostProcess host;
+  ASSERT_TRUE(host.start());
+  // Clients that read the head, then nothing, with the system's own receive buffers: each takes
+  // a good part of the documents into its socket before it stalls.
+  std::vector<EventStream> streams(stream_count);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    ASSERT_TRUE(streams[i].open()) << "stream " << i;
+  }
+
+  HttpConnection writer;
+  ASSERT_TRUE(writer.connect());
+  for (int save = 1; save <= 5; ++save) {
+    const std::string body = R"({"pad":")" +
+                             std::string(document_bytes, static_cast<char>('a' + save)) +
+                             R"(","updatedAt":)" + std::to_string(save) + "}";
+    const auto started = std::chrono::steady_clock::now();
+    const auto put = writer.request("PUT", "/api/state", json_type, body, {.timeout = 60s});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(put.status, 200) << "save " << save << "\n" << describe(put);
+    EXPECT_EQ(put.body, body);
+    EXPECT_LT(took, 1s) << "save " << save << " was answered after "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms";
+  }
+
+  // The streams were served all the same: one that reads again ends on the latest document, and
+  // so does one that opens now.
+  std::optional<std::string> last;
+  while (auto event = streams.back().next_event(30s)) {
+    last = event;
+    if (last->find(R"("updatedAt":5)") != std::string::npos) break;
+  }
+  ASSERT_TRUE(last.has_value()) << streams.back().error();
+  EXPECT_NE(last->find(R"("updatedAt":5)"), std::string::npos)
+      << streams.back().error() << "; last event: " << last->substr(last->size() - 20);
+  EventStream late;
+  ASSERT_TRUE(late.open());
+  auto first = late.next_event(10s);
+  ASSERT_TRUE(first.has_value()) << late.error();
+  EXPECT_NE(first->find(R"("updatedAt":5)"), std::string::npos);
+}
+
 TEST(SlowPeers, StreamsStalledBehindLargeDocumentsAreClosedAndTheirMemoryReturned) {
   if (host_is_windows()) GTEST_SKIP() << "reads the host's memory from /proc";
   constexpr int stream_count = 200;
