@@ -8,11 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 use=${1:-test}
 
-# The app: its build, its page's build, and the clipboard programs that "Add to OBS" runs.
+# The app: its build, its page's build, and the clipboard programs that "Add to OBS" runs (X11
+# sessions copy through xclip, Wayland sessions through wl-copy).
 run_packages=(
   build-essential cmake pkg-config
   libboost1.81-dev nlohmann-json3-dev libglib2.0-dev libwebkit2gtk-4.1-dev
-  xclip
+  xclip wl-clipboard
   nodejs npm
 )
 # The benchmark's references. nginx is not among them: its package starts a web server on every

@@ -26,12 +26,12 @@ std::string system_folder() {
 // The command processor's clip copies its standard input to the clipboard. Both are named by their
 // full paths in the system folder: a bare name would be searched for in the program's own folder
 // and in the working folder first, where a download could have left a cmd.exe or clip.exe.
-std::vector<std::string> clipboard_command() {
+std::vector<std::vector<std::string>> clipboard_commands() {
   std::string folder = system_folder();
   // Without the system folder nothing is run: the copy fails and the page copies by itself.
-  if (folder.empty()) return {};
+  if (folder.empty()) return {{}};
   if (folder.back() != '\\') folder += '\\';
-  return {folder + "cmd.exe", "/C", folder + "clip.exe"};
+  return {{folder + "cmd.exe", "/C", folder + "clip.exe"}};
 }
 
 }  // namespace quenlark::platform

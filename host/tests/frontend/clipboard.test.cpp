@@ -20,7 +20,7 @@
 #include "x_display.hpp"
 
 namespace fs = std::filesystem;
-using quenlark::platform::clipboard_command;
+using quenlark::platform::clipboard_commands;
 using quenlark::platform::copy_to_clipboard;
 using namespace std::chrono_literals;
 
@@ -60,20 +60,29 @@ class Clipboard : public ::testing::Test {
 }  // namespace
 
 TEST(ClipboardCommand, FollowsTheSessionKind) {
+  using Commands = std::vector<std::vector<std::string>>;
   const std::vector<std::string> xclip{"xclip", "-selection", "clipboard"};
+  const std::vector<std::string> wl_copy{"wl-copy"};
   struct Case {
     const char* wayland_display;
-    std::vector<std::string> command;
+    const char* display;
+    Commands commands;
   };
   const Case cases[] = {
-      {nullptr, xclip},
-      {"", xclip},
-      {"wayland-0", {"wl-copy"}},
+      {nullptr, ":0", {xclip}},
+      {"", ":0", {xclip}},
+      {nullptr, nullptr, {xclip}},
+      {"wayland-0", nullptr, {wl_copy}},
+      {"wayland-0", "", {wl_copy}},
+      // XWayland, or an X session that inherited a stale WAYLAND_DISPLAY.
+      {"wayland-0", ":0", {wl_copy, xclip}},
   };
   for (const auto& c : cases) {
     ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland_display);
-    EXPECT_EQ(clipboard_command(), c.command)
-        << "WAYLAND_DISPLAY=" << (c.wayland_display ? c.wayland_display : "(unset)");
+    ScopedEnv x("DISPLAY", c.display);
+    EXPECT_EQ(clipboard_commands(), c.commands)
+        << "WAYLAND_DISPLAY=" << (c.wayland_display ? c.wayland_display : "(unset)")
+        << " DISPLAY=" << (c.display ? c.display : "(unset)");
   }
 }
 
@@ -151,6 +160,52 @@ TEST_F(Clipboard, ReportsProgramsThatFailOrCannotStart) {
   }
   EXPECT_EQ(display.clipboard(), "before");
   fs::remove_all(empty);
+}
+
+// A Wayland session without a compositor to talk to, or without wl-copy, beside a working X
+// display.
+TEST_F(Clipboard, CopiesThroughXWhenWaylandCannot) {
+  const fs::path bin = fs::temp_directory_path() / ("quenlark-wayland-" + std::to_string(getpid()));
+  const std::string system_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  struct Case {
+    const char* what;
+    const char* wl_copy;  // the stand-in's script; nullptr: none, and xclip alone on PATH
+    const char* display;  // nullptr: the private X server
+    bool copied;
+  };
+  const Case cases[] = {
+      {"the system's wl-copy, no compositor", "", nullptr, true},
+      {"no wl-copy", nullptr, nullptr, true},
+      {"wl-copy fails after reading", "cat >/dev/null; exit 1", nullptr, true},
+      {"wl-copy ends before reading", "exit 1", nullptr, true},
+      {"wl-copy fails and no X display is named", "cat >/dev/null; exit 1", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    std::string path = bin.string();
+    if (c.wl_copy == nullptr) {
+      fs::create_symlink("/usr/bin/xclip", bin / "xclip");
+    } else if (*c.wl_copy != '\0') {
+      std::ofstream(bin / "wl-copy") << "#!/bin/sh\n" << c.wl_copy << "\n";
+      fs::permissions(bin / "wl-copy", fs::perms::owner_all);
+      path += ":" + system_path;
+    } else {
+      ASSERT_EQ(std::system("command -v wl-copy >/dev/null"), 0) << "wl-copy is not installed";
+      path = system_path;
+    }
+    ASSERT_TRUE(display.set_clipboard("before"));
+    {
+      ScopedEnv on_path("PATH", path.c_str());
+      ScopedEnv wayland("WAYLAND_DISPLAY", "quenlark-no-compositor");
+      ScopedEnv x("DISPLAY", c.display ? c.display : display.name().c_str());
+      const auto error = copy_to_clipboard("http://127.0.0.1:47831/overlay");
+      EXPECT_EQ(!error, c.copied) << (error ? error->message : "copied");
+    }
+    EXPECT_EQ(display.clipboard(), c.copied ? "http://127.0.0.1:47831/overlay" : "before");
+  }
+  fs::remove_all(bin);
 }
 
 namespace {

@@ -91,6 +91,43 @@ TEST(CopyRoutes, CopyAcceptedValuesAndLeaveTheClipboardAloneOtherwise) {
   }
 }
 
+// A Wayland session whose compositor cannot be reached (or that has no wl-copy) still has its X
+// display: both routes copy through it, in the order they are asked.
+TEST(CopyRoutes, CopyThroughXWhenWaylandCannot) {
+  const fs::path xclip_only =
+      fs::temp_directory_path() / ("quenlark-xclip-only-" + std::to_string(getpid()));
+  fs::create_directories(xclip_only);
+  fs::remove(xclip_only / "xclip");
+  fs::create_symlink("/usr/bin/xclip", xclip_only / "xclip");
+  qt::XDisplay display;
+  ASSERT_TRUE(display.start()) << display.error();
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"wl-copy finds no compositor", getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"},
+      {"no wl-copy", xclip_only.string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(display.set_clipboard(sentinel));
+    qt::HostProcess host;
+    host.set_env("PATH", c.path);
+    host.set_env("DISPLAY", display.name());
+    host.set_env("WAYLAND_DISPLAY", "quenlark-no-compositor");
+    ASSERT_TRUE(host.start());
+    const auto url = qt::http_request("POST", "/api/copy-obs-url");
+    EXPECT_EQ(url.status, 204) << qt::describe(url) << "\nhost stderr:\n" << host.stderr_text();
+    EXPECT_EQ(display.clipboard(), "http://127.0.0.1:47831/overlay");
+    const auto size = qt::http_request("POST", "/api/copy-obs-size",
+                                       {{"Content-Type", "application/json"}}, R"({"value":600})");
+    EXPECT_EQ(size.status, 204) << qt::describe(size);
+    EXPECT_EQ(display.clipboard(), "600");
+  }
+  fs::remove_all(xclip_only);
+}
+
 TEST(CopyRoutes, AnswerServerErrorWhenNoClipboardProgramCanRun) {
   const fs::path empty =
       fs::temp_directory_path() / ("quenlark-empty-path-" + std::to_string(getpid()));

@@ -2,11 +2,13 @@
 # Drives the real desktop executable under Xvfb with openbox, each case with fresh per-user folders.
 #
 #   desktop.test.sh CASE     CASE: first-start | saved-sizes | port-taken | legacy-copy |
-#                                  duration-typing | dark-list
+#                                  duration-typing | dark-list | copy-fallback |
+#                                  close-after-press | minimised-clock
 #
 # Environment: QUENLARK_BIN (the desktop executable), HOLD_PORT_BIN (holds 127.0.0.1:47831),
-# ARTIFACTS_DIR (screenshots; default ./artifacts). Every wait is for a real signal (window mapped,
-# pixels drawn, process ended, file written) and bounded in time.
+# ARTIFACTS_DIR (screenshots; default ./artifacts), MINIMISED_SECONDS (how long minimised-clock
+# watches; default 180). Every wait is for a real signal (window mapped, pixels drawn, process
+# ended, file written) and bounded in time.
 set -uo pipefail
 
 case_name=${1:?usage: desktop.test.sh CASE}
@@ -481,9 +483,194 @@ case_dark_list() {
   close_app
 }
 
+# Activates the window and closes the guided tour of a first start.
+close_tour() {
+  xdotool windowactivate "$wid" 2>/dev/null
+  window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
+  wait_for 30 "the window to take the keyboard" window_active
+  wait_for 60 "the guided tour to open" element_is Skip
+  local try
+  for try in 1 2 3; do
+    xdotool key Escape
+    (wait_for 10 "the closed tour to be stored" stored_key marrowquint-guided-tour-v3) 2>/dev/null && return 0
+  done
+  fail "the tour was not stored as closed after three presses of Escape"
+}
+
+click_element() {  # name [state]
+  wait_for 30 "\"$1\" to show" element_is "$@"
+  xdotool mousemove --window "$wid" $point click 1
+}
+
+x_clipboard() { timeout 10 /usr/bin/xclip -selection clipboard -o 2>/dev/null; }
+
+# Waits until the X clipboard holds `text`; the page must not show `failure` meanwhile.
+expect_copied() {  # text failure what
+  local deadline=$(($(date +%s) + 30))
+  until [ "$(x_clipboard)" = "$1" ]; do
+    ! element_is "$2" || fail "$3: the page shows \"$2\"; the clipboard holds '$(x_clipboard)'"
+    [ "$(date +%s)" -lt "$deadline" ] || fail "$3: the clipboard holds '$(x_clipboard)', not '$1'"
+  done
+}
+
+case_copy_fallback() {
+  # The host's clipboard programs fail: the page's own copy must put the texts on the clipboard.
+  local bin="$work/failing-clipboard"
+  mkdir -p "$bin"
+  for program in xclip wl-copy; do
+    printf '#!/bin/sh\ncat >/dev/null\nexit 1\n' >"$bin/$program"
+    chmod +x "$bin/$program"
+  done
+  new_profile
+  export LANGUAGE=en
+  local system_path=$PATH
+  export PATH="$bin:$PATH"
+  WAYLAND_DISPLAY='' start_app
+  export PATH=$system_path
+  wait_window
+  wait_for 90 "the page to be drawn in the window" page_drawn
+  close_tour
+  local status
+  status=$(curl -s -o /dev/null -w '%{http_code}' -X POST http://127.0.0.1:47831/api/copy-obs-url)
+  [ "$status" = 500 ] || fail "the host's own copy answered $status; the page's copy would not be needed"
+  printf 'before' | /usr/bin/xclip -selection clipboard
+  click_element "Open OBS setup guide"
+  click_element "Copy URL"
+  expect_copied "http://127.0.0.1:47831/overlay" "Copy failed" "Copy URL"
+  note "Copy URL put the address on the clipboard"
+  # A default board is 600 wide.
+  click_element "Copy width 600"
+  expect_copied 600 "Could not copy width" "Copy width"
+  note "Copy width put 600 on the clipboard"
+  close_app
+}
+
+# The host's copy of the document, compact (state.json is the stored form).
+host_phase() { grep -o '"phase":"[a-z]*"' "$data_folder/state.json" | head -n1 | cut -d'"' -f4; }
+
+# The accessibility tree may still place an element where an earlier layout had it: its point is
+# taken once two readings a moment apart agree.
+settled_point() {  # name state
+  element_is "$@" || return 1
+  local first=$point
+  sleep 0.3
+  element_is "$@" && [ "$point" = "$first" ]
+}
+
+study_on_host() { curl -s http://127.0.0.1:47831/api/state | grep -q '"phase":"study"'; }
+
+# Puts the timer back to idle with a stamp above anything the page holds, until Study is offered.
+reset_to_idle() {
+  local try
+  for try in 1 2 3; do
+    curl -s -o /dev/null -X PUT -H 'Content-Type: application/json' \
+      --data "$(usable_state $(($(date +%s%N) / 1000000)))" http://127.0.0.1:47831/api/state
+    # A page still saving when the idle document comes ignores it; the next one it takes.
+    (wait_for 20 "Study to be offered" element_is Study enabled) 2>/dev/null && return 0
+  done
+  fail "Study was not offered after three idle documents"
+}
+
+case_close_after_press() {
+  # Each round: an idle timer, a press on Study, the window closed a little later. The press must
+  # reach the host, or come back from the page's fallback copy at the next start.
+  new_profile
+  export LANGUAGE=en
+  local delay pending="" on_host=0 restored=0 first=1
+  start_app
+  wait_window
+  wait_for 90 "the page to be drawn in the window" page_drawn
+  close_tour
+  for delay in 20 60 100 150 200 250 300 400; do
+    [ -n "$first" ] || { start_app; wait_window; }
+    first=""
+    if [ -n "$pending" ]; then
+      (wait_for 60 "the press to come back" study_on_host) 2>/dev/null ||
+        fail "the press closed after $pending ms was lost: neither on the host nor restored at the next start"
+      restored=$((restored + 1))
+      pending=""
+    fi
+    xdotool windowactivate "$wid" 2>/dev/null
+    reset_to_idle
+    wait_for 30 "Study to stay where it is" settled_point Study enabled
+    xdotool mousemove --window "$wid" $point click 1
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    close_app
+    if [ "$(host_phase)" = study ]; then
+      on_host=$((on_host + 1))
+      note "closed $delay ms after the press: on the host"
+    else
+      pending=$delay
+      note "closed $delay ms after the press: not on the host"
+    fi
+  done
+  if [ -n "$pending" ]; then
+    start_app
+    wait_window
+    (wait_for 60 "the press to come back" study_on_host) 2>/dev/null ||
+      fail "the press closed after $pending ms was lost: neither on the host nor restored at the next start"
+    restored=$((restored + 1))
+    close_app
+  fi
+  note "presses kept: $on_host on the host at the close, $restored restored at the next start"
+
+  # Launched again while the close waits for the page: the streamer gets the window back, either
+  # from the closing copy or from a new one.
+  start_app
+  wait_window
+  local closing_pid=$app_pid
+  wmctrl -i -c "$wid" || fail "wmctrl could not ask the window to close"
+  "$QUENLARK_BIN" >"$work/relaunch.out" 2>"$work/relaunch.err" &
+  app_pid=$!
+  pids+=("$app_pid")
+  local deadline=$(($(date +%s) + 30))
+  until wait_window_of "$closing_pid" || wait_window_of "$app_pid"; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no window showed after a launch during the close"
+    sleep 0.05
+  done
+  # A held close ends within 12 s (the page's answer, then its requests): a window must outlast
+  # that.
+  local held_until=$(($(date +%s) + 15))
+  while alive "$closing_pid" && [ "$(date +%s)" -lt "$held_until" ]; do sleep 0.1; done
+  wait_window_of "$closing_pid" || wait_window_of "$app_pid" ||
+    fail "the window went away after a launch during the close"
+  note "a launch during the close kept a window"
+  alive "$closing_pid" && app_pid=$closing_pid
+  find_window
+  close_app
+}
+
+# True when the process shows its window "Quenlark"; sets wid.
+wait_window_of() {
+  alive "$1" || return 1
+  wid=$(xdotool search --all --onlyvisible --pid "$1" --name '^Quenlark$' 2>/dev/null | head -n1)
+  [ -n "$wid" ]
+}
+
+case_minimised_clock() {
+  # A tracked study in a minimised window: its phase ends and checkpoints, as the host receives
+  # them, keep to the page's one-second clock.
+  new_profile
+  local seconds=${MINIMISED_SECONDS:-180}
+  mkdir -p "$data_folder"
+  printf '%s' "$(usable_state 1700000000000)" >"$data_folder/state.json"
+  start_app
+  wait_window
+  wait_for 90 "the page to be drawn in the window" page_drawn
+  xdotool windowminimize --sync "$wid"
+  minimised() { xprop -id "$wid" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+  wait_for 30 "the window to be minimised" minimised
+  note "minimised; watching the host for ${seconds}s"
+  /usr/bin/python3 "$(dirname "$0")/minimised_clock.py" "$seconds" >"$work/clock.out" 2>&1 ||
+    fail "$(cat "$work/clock.out")"
+  cat "$work/clock.out"
+  minimised || fail "the window did not stay minimised"
+  close_app
+}
+
 # Only the cases that find elements by their accessible names need the accessibility bus.
 case "$case_name" in
-  duration-typing | dark-list) start_session a11y ;;
+  duration-typing | dark-list | copy-fallback | close-after-press) start_session a11y ;;
   *) start_session bus ;;
 esac
 case "$case_name" in
@@ -493,6 +680,9 @@ case "$case_name" in
   legacy-copy) case_legacy_copy ;;
   duration-typing) case_duration_typing ;;
   dark-list) case_dark_list ;;
+  copy-fallback) case_copy_fallback ;;
+  close-after-press) case_close_after_press ;;
+  minimised-clock) case_minimised_clock ;;
   *) fail "unknown case" ;;
 esac
 echo "PASS [$case_name]"

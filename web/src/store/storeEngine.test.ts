@@ -345,6 +345,26 @@ describe("save loop", () => {
     expect(host.puts[0].keepalive).toBe(true);
   });
 
+  it("sends on pagehide a document queued behind a save still on its way", async () => {
+    host.stored = usedDocument(1000);
+    const engine = await startStore();
+    host.holdPuts = true;
+    engine.update(editNote("on its way"));
+    await settle();
+    engine.actions.startStudy();
+    expect(host.puts).toHaveLength(1);
+    window.dispatchEvent(new Event("pagehide"));
+    await settle();
+    expect(host.puts).toHaveLength(2);
+    expect((host.puts[1].body.session as Json).phase).toBe("study");
+    expect(host.puts[1].keepalive).toBe(true);
+    host.release();
+    await settle();
+    // Sent once: the loop does not send it again after the save on its way.
+    expect(host.puts).toHaveLength(2);
+    expect((host.stored.session as Json).phase).toBe("study");
+  });
+
   it("commits a waiting edit when torn down, and stops following the host", async () => {
     host.stored = usedDocument(1000);
     const engine = await startStore();

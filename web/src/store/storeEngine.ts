@@ -180,7 +180,7 @@ export class StoreEngine {
   start(): void {
     this.now = Date.now();
     this.restartClock();
-    window.addEventListener("pagehide", this.flushWaitingEdit);
+    window.addEventListener("pagehide", this.leavePage);
     if (!this.readOnly) window.addEventListener("pointerdown", this.prepareAudioOnPress);
     this.openEvents();
     void this.initialLoad();
@@ -188,7 +188,7 @@ export class StoreEngine {
 
   stop(): void {
     if (this.stopped) return;
-    window.removeEventListener("pagehide", this.flushWaitingEdit);
+    window.removeEventListener("pagehide", this.leavePage);
     window.removeEventListener("pointerdown", this.prepareAudioOnPress);
     this.flushWaitingEdit();
     this.stopped = true;
@@ -281,6 +281,19 @@ export class StoreEngine {
     if (this.committedCount === this.changes.length) return;
     this.committedCount = this.changes.length;
     this.commitShown();
+  };
+
+  // The save loop ends with the page: a document queued behind a save still on its way would
+  // never be sent. It goes out now, as a keep-alive request of its own; the host's stamp order
+  // settles which of the two stays.
+  private readonly leavePage = (): void => {
+    this.flushWaitingEdit();
+    const queued = this.pendingSave;
+    if (!queued || !this.saveLoopRunning) return;
+    this.pendingSave = null;
+    this.send(queued).catch(() => {
+      // As a failed attempt of the loop: the change stays in the fallback copy.
+    });
   };
 
   // ---- showing and saving ----

@@ -10,6 +10,7 @@
 
 #include "platform/desktop/desktop_shell.hpp"
 #include "platform/desktop/page_color_scheme_gtk_webkitgtk.hpp"
+#include "platform/desktop/page_saves_at_close_gtk_webkitgtk.hpp"
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -64,6 +65,27 @@ void keep_descriptors_from_helpers() {
   closedir(folder);
 }
 
+void set_feature(WebKitSettings* settings, const char* identifier, bool enabled) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0)
+      webkit_settings_set_feature_enabled(settings, feature, enabled);
+  }
+  webkit_feature_list_unref(features);
+}
+
+void configure_view(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // The page copies by itself when the host cannot, after awaiting the host's answer: by then the
+  // click no longer counts as the user's, and WebKit would refuse the write. Reading stays off
+  // (that is a setting of its own).
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // A minimised or covered window still runs the session's clock: phases end on time and study
+  // is credited every 15 s. WebKit would let a hidden page's timers fire up to a second late.
+  set_feature(settings, "HiddenPageDOMTimerThrottling", false);
+}
+
 }  // namespace
 
 std::string DesktopWindow::label() const {
@@ -72,6 +94,7 @@ std::string DesktopWindow::label() const {
 }
 
 std::string DesktopWindow::show() const {
+  cancel_held_close(GTK_WINDOW(window_));
   gtk_widget_show(GTK_WIDGET(window_));
   return {};
 }
@@ -143,7 +166,9 @@ std::pair<std::optional<DesktopWindow>, std::string> build_window(const WindowOp
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
   windows()[options.label] = GTK_WINDOW(window);
+  configure_view(WEBKIT_WEB_VIEW(view));
   follow_page_color_scheme(WEBKIT_WEB_VIEW(view));
+  hold_close_for_page_saves(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.url.c_str());
   gtk_widget_show_all(window);
