@@ -285,13 +285,21 @@ export class StoreEngine {
 
   // The save loop ends with the page: a document queued behind a save still on its way would
   // never be sent. It goes out now, as a keep-alive request of its own; the host's stamp order
-  // settles which of the two stays.
+  // settles which of the two stays, and should the page live on, its own document coming back
+  // by event confirms it.
   private readonly leavePage = (): void => {
     this.flushWaitingEdit();
-    const queued = this.pendingSave;
-    if (!queued || !this.saveLoopRunning) return;
-    this.pendingSave = null;
-    this.send(queued).catch(() => {
+    if (!this.saveLoopRunning || !this.pendingSave) return;
+    const queued = this.committedDocument();
+    if (!queued) return;
+    this.pendingSave = false;
+    const body = JSON.stringify(queued);
+    fetch(hostApi.state, {
+      method: "PUT",
+      headers: { "Content-Type": "application/json" },
+      body,
+      keepalive: new Blob([body]).size <= keepaliveBodyLimit,
+    }).catch(() => {
       // As a failed attempt of the loop: the change stays in the fallback copy.
     });
   };
