@@ -86,8 +86,8 @@ class FanOut {
   static constexpr std::size_t bytes_per_turn = 256 * 1024;
 
   void post_turn() {
-    turn_posted_ = true;
     net::post(executor_, [this] { turn(); });
+    turn_posted_ = true;
   }
 
   void turn() {
@@ -414,8 +414,13 @@ struct StreamLink : std::enable_shared_from_this<StreamLink> {
             hand_to_coroutine();
           } else {
             // Called inside the save that accepted the next document: only queues.
-            body->on_ready(
-                [this] { fan_out.add([link = shared_from_this()] { return link->pump(); }); });
+            body->on_ready([this] {
+              try {
+                fan_out.add([link = shared_from_this()] { return link->pump(); });
+              } catch (...) {
+                pump();  // no memory to queue it: sent at once
+              }
+            });
           }
           return sent;
         }
