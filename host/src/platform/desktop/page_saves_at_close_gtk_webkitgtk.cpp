@@ -16,8 +16,9 @@ constexpr guint check_every_ms = 20;
 // preceded the close. Its first press starts the sound engine, which can hold the page for
 // seconds on a busy machine; the press is saved only after that.
 constexpr gint64 page_answer_limit_us = 10'000'000;
-// Once the page has answered: a click it has not yet handled sends its save a moment later.
-constexpr gint64 quiet_for_us = 250'000;
+// Once the page has answered: the release of a click reaches the page only after the press has
+// been handled, so a click may still be on its way and send its save a moment later.
+constexpr gint64 quiet_for_us = 500'000;
 constexpr gint64 requests_limit_us = 2'000'000;
 
 struct PageRequests {
