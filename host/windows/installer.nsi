@@ -10,6 +10,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "nsDialogs.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; Held by every running copy of the program: see the program's single-instance guard.
@@ -26,7 +27,6 @@ ShowUninstDetails show
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_NODESC
 ; The language chosen at install is the uninstaller's too; the value goes with the key.
 !define MUI_LANGDLL_REGISTRY_ROOT HKCU
 !define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
@@ -37,9 +37,10 @@ ShowUninstDetails show
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
+UninstPage custom un.DataPage un.DataPageLeave
 !insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_UNPAGE_FINISH
 
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
@@ -47,10 +48,14 @@ ShowUninstDetails show
 
 LangString running ${LANG_ENGLISH} "${PRODUCT} is running. Close ${PRODUCT}, then choose Retry."
 LangString running ${LANG_JAPANESE} "${PRODUCT} が実行中です。${PRODUCT} を閉じてから「再試行」を選んでください。"
-LangString program_part ${LANG_ENGLISH} "${PRODUCT} (the program and its Start-menu shortcut)"
-LangString program_part ${LANG_JAPANESE} "${PRODUCT}（プログラムとスタート メニューのショートカット）"
-LangString data_part ${LANG_ENGLISH} "Also delete my data: study totals, timer, settings and board"
-LangString data_part ${LANG_JAPANESE} "データも削除する：勉強時間の合計、タイマー、設定、ボード"
+LangString data_title ${LANG_ENGLISH} "Your data"
+LangString data_title ${LANG_JAPANESE} "データ"
+LangString data_subtitle ${LANG_ENGLISH} "Your study totals stay unless you choose to delete them."
+LangString data_subtitle ${LANG_JAPANESE} "削除を選ばない限り、勉強時間の合計は残ります。"
+LangString data_text ${LANG_ENGLISH} "Quenlark keeps your study totals, timer, settings and board in your data folder. Left there, a later install of Quenlark finds them again."
+LangString data_text ${LANG_JAPANESE} "Quenlark は勉強時間の合計、タイマー、設定、ボードをデータ フォルダーに保存しています。残しておけば、あとで Quenlark をインストールし直したときにそのまま使えます。"
+LangString data_box ${LANG_ENGLISH} "Also delete my data (it cannot be restored)"
+LangString data_box ${LANG_JAPANESE} "データも削除する（元に戻せません）"
 
 VIProductVersion "${VERSION_NUMERIC}"
 VIFileVersion "${VERSION_NUMERIC}"
@@ -106,6 +111,7 @@ Section "-Program"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallerLanguage" $LANGUAGE
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
@@ -115,23 +121,39 @@ Function un.onInit
   !insertmacro STOP_WHILE_RUNNING
 FunctionEnd
 
-Section "un.$(program_part)" program_part
-  SectionIn RO
+Var data_box
+; Ticked here, or never: a silent uninstall shows no page and keeps the data.
+Var delete_data
+
+Function un.DataPage
+  !insertmacro MUI_HEADER_TEXT "$(data_title)" "$(data_subtitle)"
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 36u "$(data_text)"
+  Pop $0
+  ${NSD_CreateCheckbox} 0 44u 100% 12u "$(data_box)"
+  Pop $data_box
+  ${If} $delete_data == ${BST_CHECKED}
+    ${NSD_Check} $data_box
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function un.DataPageLeave
+  ${NSD_GetState} $data_box $delete_data
+FunctionEnd
+
+Section "un.Program"
   Delete "$INSTDIR\quenlark.exe"
   Delete "$INSTDIR\uninstall.exe"
   ; Left when something else was put in it.
   RMDir "$INSTDIR"
   Delete "${SHORTCUT}"
-SectionEnd
-
-; Off unless ticked: the streamer's totals outlive the program.
-Section /o "un.$(data_part)" data_part
-  RMDir /r "$APPDATA\${IDENTIFIER}"
-  ; The browser's profile for the app window.
-  RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
-SectionEnd
-
-; Last, so that the entry in the list of programs goes only once the rest is done.
-Section "-un.Entry"
+  ${If} $delete_data == ${BST_CHECKED}
+    RMDir /r "$APPDATA\${IDENTIFIER}"
+    ; The browser's profile for the app window.
+    RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
+  ${EndIf}
+  ; Last, so that the entry in the list of programs goes only once the rest is done.
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

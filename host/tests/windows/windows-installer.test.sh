@@ -4,9 +4,9 @@
 # user's programs folder with its Start-menu shortcut and its entry in the list of programs; the
 # program it installed starts from the shortcut and answers; installing or uninstalling while it
 # runs changes nothing; the uninstaller named by the entry takes the program, the shortcut and the
-# entry and leaves the streamer's data.
+# entry and leaves the streamer's data, which its pages (here in Japanese) delete only when ticked.
 #   windows-installer.test.sh SETUP.exe
-# Environment: QUENLARK_TEST_PATH (the folder holding the stand-in browser).
+# Environment: QUENLARK_TEST_PATH (the folder holding the stand-in browser and the window probe).
 set -uo pipefail
 setup=${1:?usage: windows-installer.test.sh SETUP.exe}
 : "${QUENLARK_TEST_PATH:?}" "${QUENLARK_WINE_TEST_DIR:?run through wine-test.sh --display}"
@@ -152,3 +152,32 @@ wait_for 60 "the uninstaller to end" not_running 'Un.exe'
 cmp -s "$work/state.json.before" "$data/state.json" || fail "state.json did not survive the uninstall"
 [ -f "$profile_file" ] || fail "the browser profile did not survive the uninstall"
 note "the entry's uninstaller removed the program, the shortcut and the entry; state.json and the browser profile stayed"
+
+# Installed again, then uninstalled through its pages in Japanese, with the box to delete the data
+# ticked: the data folder and the browser profile go too.
+run setup-for-pages 120 "$setup" /S || fail "the install before the uninstall's pages ended with $?"
+run language 30 reg add "$key" /v InstallerLanguage /t REG_SZ /d 1041 /f || fail "cannot choose Japanese"
+# Each page adds its own part to the window's title.
+title() { xdotool search --name '^Quenlark' getwindowname %@ 2>/dev/null | grep -m1 '^Quenlark アンインストール'; }
+# The window probe takes the title and texts as UTF-8 arguments.
+probe() { LC_ALL=C.UTF-8 timeout 30 wine "$QUENLARK_TEST_PATH/window-probe.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+page_shows() { probe texts "$(title)" | grep -qF -- "$1"; }
+click() {
+  LC_ALL=C.UTF-8 timeout 30 wine "$QUENLARK_TEST_PATH/window-probe.exe" click "$(title)" "$1" \
+    </dev/null >/dev/null 2>&1 || fail "no '$1' on the uninstaller's page '$(title)'"
+}
+timeout 30 wine "$uninstall_program" </dev/null >"$work/uninstall-pages.out" 2>"$work/uninstall-pages.err" ||
+  fail "the uninstaller with pages ended with $?"
+wait_for 60 "the page with the box to delete the data" page_shows 'データも削除する（元に戻せません）'
+click 'データも削除する'
+click '次へ(&N)'
+wait_for 30 "the page to confirm" page_shows '(&U)'
+click '(&U)'
+wait_for 60 "the entry to go" key_gone
+wait_for 60 "the last page" page_shows '完了(&F)'
+click '完了(&F)'
+wait_for 60 "the uninstaller to end" not_running 'Un.exe'
+[ ! -e "$install_dir" ] || fail "left in the programs folder after the pages: $(ls -A "$install_dir")"
+[ ! -e "$data" ] || fail "the data folder is still there although the box was ticked"
+[ ! -e "$local_appdata/app.quenlark.desktop" ] || fail "the browser profile is still there although the box was ticked"
+note "through its Japanese pages, with the box ticked, the uninstaller also deleted the data folder and the browser profile"
