@@ -121,8 +121,9 @@ note "started from the shortcut, opened the app window and answered GET /api/sta
 before=$(fingerprint)
 run setup-while-running 120 "$setup" /S && fail "the silent install over the running program succeeded"
 [ "$(fingerprint)" = "$before" ] || fail "the install over the running program changed files"
-run uninstall-while-running 60 "$uninstaller" /S
-wait_for 60 "the uninstaller to end" not_running 'Un.exe'
+# In place (_?=), so that it ends only once it has decided, and its exit code tells.
+run uninstall-while-running 60 "$uninstaller" /S "_?=$(windows_path "$install_dir")" &&
+  fail "the silent uninstall while the program ran succeeded"
 [ "$(fingerprint)" = "$before" ] || fail "the uninstall while the program ran removed files"
 key_exists || fail "the uninstall while the program ran removed the entry"
 port_answers || fail "the program stopped answering"
