@@ -1,5 +1,6 @@
 # make run: build the app and start it.  make test: build everything and run every test.
 # make install / make uninstall: the app, its menu entry and icons under PREFIX (default ~/.local).
+# make packages: the Debian package and the Windows installer, in build/packages/.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # A Node that install-deps fetched for this project (the machine's being too old) comes first.
@@ -7,7 +8,8 @@ export PATH := $(CURDIR)/.tools/node/bin:$(PATH)
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: run test deps deps-run deps-bench web host windows format lint bench install uninstall
+.PHONY: run test deps deps-run deps-bench deps-packages web host windows windows-program packages \
+  format lint bench install uninstall
 
 # Running needs fewer packages than the tests: run installs only its own (scripts/install-deps.sh).
 # The second make reads the page's inputs after the packages are in place.
@@ -15,7 +17,7 @@ run: deps-run
 	@$(MAKE) --no-print-directory $(app)
 	@exec $(app)
 
-test: host windows
+test: host windows packages
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 deps:
@@ -24,6 +26,8 @@ deps-run:
 	@scripts/install-deps.sh run
 deps-bench:
 	@scripts/install-deps.sh bench
+deps-packages:
+	@scripts/install-deps.sh packages
 
 # A second make, so that the page's inputs are read after deps has installed the packages.
 web: deps
@@ -59,11 +63,23 @@ host: web
 
 # The Windows executables, cross-built with the native build's build-time tools; the tests run them
 # under Wine.
+windows_configure = cmake -S host -B $(BUILD_DIR)/windows -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-posix.cmake \
+  -DQUENLARK_HOST_TOOLS=$(abspath $(BUILD_DIR)) >/dev/null
 windows: host
-	cmake -S host -B $(BUILD_DIR)/windows -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-posix.cmake \
-	  -DQUENLARK_HOST_TOOLS=$(abspath $(BUILD_DIR)) >/dev/null
+	$(windows_configure) -DQUENLARK_TESTS=ON
 	cmake --build $(BUILD_DIR)/windows -j $(JOBS)
+
+# The Windows desktop program alone; as for the app, a folder it makes first leaves out the tests.
+windows-program:
+	$(windows_configure) $(if $(wildcard $(BUILD_DIR)/windows/CMakeCache.txt),,-DQUENLARK_TESTS=OFF)
+	cmake --build $(BUILD_DIR)/windows -j $(JOBS) --target quenlark
+
+# The second make builds the programs once the packages' tools are in place.
+packages: deps-packages
+	@$(MAKE) --no-print-directory $(app) windows-program
+	scripts/build-deb.sh $(BUILD_DIR) $(BUILD_DIR)/packages
+	scripts/build-windows-installer.sh $(BUILD_DIR)/windows $(BUILD_DIR)/packages
 
 format:
 	find host bench -name '*.cpp' -o -name '*.hpp' | xargs -r clang-format -i

@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh test    that, the test tools and the benchmark's references (make test
 #                                   runs the benchmark in its short mode)
 #   scripts/install-deps.sh bench   building the headless host and the benchmark's references
+#   scripts/install-deps.sh packages  building the app for Linux and Windows and its packages
 set -euo pipefail
 cd "$(dirname "$0")/.."
 use=${1:-test}
@@ -20,6 +21,11 @@ run_packages=(
 # interface at each boot, so the bench unpacks Debian's nginx into .tools/nginx instead (below),
 # and these are the libraries that binary links.
 bench_packages=(chromium wrk iproute2 libssl3 libpcre2-8-0 libcrypt1 zlib1g)
+# The packages: the Windows cross-build, NSIS for the installer, Debian's package tools and lintian.
+package_packages=(
+  binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix mingw-w64-tools
+  nsis dpkg-dev lintian python3
+)
 # The tests: a headless desktop (and its accessibility tree, read from Python), the browser, the
 # second compiler, the Windows cross-build and Wine (with the locale sources that make a Japanese
 # system of it), and the desktop-entry check of the user install.
@@ -32,8 +38,10 @@ test_packages=(
 case "$use" in
   run) apt_packages=("${run_packages[@]}") ;;
   bench) apt_packages=("${run_packages[@]}" "${bench_packages[@]}") ;;
-  test) apt_packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: scripts/install-deps.sh run|test|bench" >&2; exit 2 ;;
+  packages) apt_packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) apt_packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+    "${package_packages[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh run|test|bench|packages" >&2; exit 2 ;;
 esac
 
 sudo_cmd=()
@@ -71,7 +79,7 @@ fi
 # Debian's nginx, unpacked into a folder of the project's own and run from there by the bench: no
 # service, nothing under /etc, nothing started at boot.
 nginx_dir=.tools/nginx
-if [ "$use" != run ] && [ ! -x "$nginx_dir/usr/sbin/nginx" ]; then
+if [ "$use" != run ] && [ "$use" != packages ] && [ ! -x "$nginx_dir/usr/sbin/nginx" ]; then
   echo "install-deps: unpacking Debian's nginx into $nginx_dir"
   fetch_dir=$(mktemp -d)
   trap 'rm -rf "$fetch_dir"' EXIT
