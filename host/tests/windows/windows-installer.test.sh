@@ -38,7 +38,12 @@ shell_folder() {
   unix_path "$(tr -d '\r' <"$work/shell-folder.out" | sed -n "s/^    $1    REG_SZ    //p")"
 }
 # A Windows process of this name still running (one that ended and waits to be reaped is not).
-running() { ps -eo stat=,args= | awk -v name="$1" '$1 !~ /^Z/ && index($0, name) { found = 1 } END { exit !found }'; }
+# The list is read before awk starts, so that awk's own arguments, which hold the name, are not in it.
+running() {
+  local list
+  list=$(ps -eo stat=,args=)
+  awk -v name="$1" '$1 !~ /^Z/ && index($0, name) { found = 1 } END { exit !found }' <<<"$list"
+}
 not_running() { ! running "$1"; }
 port_answers() { curl -s -o /dev/null -m 2 http://127.0.0.1:47831/api/state; }
 port_free() { ! (exec 3<>/dev/tcp/127.0.0.1/47831) 2>/dev/null; }
@@ -48,14 +53,17 @@ fingerprint() { md5sum "$install_dir/quenlark.exe" "$install_dir/uninstall.exe" 
 # variable), with a document the program can show.
 appdata=$work/appdata
 export QUENLARK_TEST_APPDATA="Z:${appdata//\//\\}"
+# The local one too: the user's programs folder and the browser profile live there.
+localappdata=$work/localappdata
+mkdir -p "$localappdata"
+export QUENLARK_TEST_LOCALAPPDATA="Z:${localappdata//\//\\}"
 data=$appdata/app.quenlark.desktop
 mkdir -p "$data"
 printf '%s' '{"session":{"phase":"idle"},"settings":{"background":"#000000","messages":{"break":"b","idle":"i","paused":"p","study":"s"},"note":"kept through the uninstall","streaks":[],"textColor":"#ffffff","widgets":[]},"updatedAt":7,"version":1}' >"$data/state.json"
 cp "$data/state.json" "$work/state.json.before"
 
-run local-appdata 30 cmd /c 'echo %LOCALAPPDATA%' || fail "cmd does not start"
-local_appdata=$(unix_path "$(tr -d '\r' <"$work/local-appdata.out")")
-[ -d "$local_appdata" ] || fail "no local application data folder at '$local_appdata'"
+# Where the known folder points, as the installer and the program read it.
+local_appdata=$localappdata
 install_dir=$local_appdata/Programs/Quenlark
 start_menu=$(shell_folder Programs)
 [ -d "$start_menu" ] || fail "no Start-menu folder at '$start_menu'"
