@@ -14,6 +14,22 @@
 namespace quenlark::test {
 namespace {
 
+// One descriptor per stream here and one in the host, which raises its own limit at start.
+void allow_descriptors(rlim_t needed) {
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  ASSERT_GE(files.rlim_cur, needed)
+      << "this machine's hard descriptor limit is too low for the test";
+}
+
+// A document of about `bytes` whose padding letter tells the saves apart.
+std::string padded_document(std::size_t bytes, int letter, int stamp) {
+  return R"({"pad":")" + std::string(bytes, static_cast<char>(letter)) + R"(","updatedAt":)" +
+         std::to_string(stamp) + "}";
+}
+
 const Headers json_type = {{"Content-Type", "application/json"}};
 
 std::size_t open_descriptors(pid_t pid) {
@@ -78,13 +94,7 @@ TEST(SlowPeers, UnfinishedRequestsAndIdleConnectionsAreClosedWhileAStreamStaysOp
 TEST(SlowPeers, ThousandStalledStreamsKeepMemoryBoundedWhileLargeDocumentsAreSaved) {
   constexpr int stream_count = 1000;
   constexpr std::size_t document_bytes = 500'000;
-  // One descriptor per stream here and one in the host, which raises its own limit at start.
-  rlimit files{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-  files.rlim_cur = files.rlim_max;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
-  ASSERT_GE(files.rlim_cur, rlim_t{stream_count + 100})
-      << "this machine's hard descriptor limit is too low for the test";
+  ASSERT_NO_FATAL_FAILURE(allow_descriptors(stream_count + 100));
 
   HostProcess host;
   ASSERT_TRUE(host.start());
@@ -97,9 +107,7 @@ TEST(SlowPeers, ThousandStalledStreamsKeepMemoryBoundedWhileLargeDocumentsAreSav
   HttpConnection writer;
   ASSERT_TRUE(writer.connect());
   for (int save = 1; save <= 5; ++save) {
-    const std::string body = R"({"pad":")" +
-                             std::string(document_bytes, static_cast<char>('a' + save)) +
-                             R"(","updatedAt":)" + std::to_string(save) + "}";
+    const std::string body = padded_document(document_bytes, 'a' + save, save);
     const auto started = std::chrono::steady_clock::now();
     RequestOptions patient;
     patient.timeout = 60s;
@@ -125,12 +133,7 @@ TEST(SlowPeers, ThousandStalledStreamsKeepMemoryBoundedWhileLargeDocumentsAreSav
 TEST(SlowPeers, ASaveIsAnsweredWithoutWaitingOnThousandStalledStreams) {
   constexpr int stream_count = 1000;
   constexpr std::size_t document_bytes = 500'000;
-  rlimit files{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-  files.rlim_cur = files.rlim_max;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
-  ASSERT_GE(files.rlim_cur, rlim_t{stream_count + 100})
-      << "this machine's hard descriptor limit is too low for the test";
+  ASSERT_NO_FATAL_FAILURE(allow_descriptors(stream_count + 100));
 
   HostProcess host;
   ASSERT_TRUE(host.start());
@@ -144,9 +147,7 @@ TEST(SlowPeers, ASaveIsAnsweredWithoutWaitingOnThousandStalledStreams) {
   HttpConnection writer;
   ASSERT_TRUE(writer.connect());
   for (int save = 1; save <= 5; ++save) {
-    const std::string body = R"({"pad":")" +
-                             std::string(document_bytes, static_cast<char>('a' + save)) +
-                             R"(","updatedAt":)" + std::to_string(save) + "}";
+    const std::string body = padded_document(document_bytes, 'a' + save, save);
     const auto started = std::chrono::steady_clock::now();
     const auto put = writer.request("PUT", "/api/state", json_type, body, {.timeout = 60s});
     const auto took = std::chrono::steady_clock::now() - started;
@@ -190,9 +191,7 @@ TEST(SlowPeers, StreamsStalledBehindLargeDocumentsAreClosedAndTheirMemoryReturne
   const std::size_t base_descriptors = open_descriptors(host.pid());
   std::vector<EventStream> streams(stream_count);
   for (int i = 0; i < stream_count; ++i) {
-    const std::string body = R"({"pad":")" +
-                             std::string(document_bytes, static_cast<char>('a' + i % 26)) +
-                             R"(","updatedAt":)" + std::to_string(i + 1) + "}";
+    const std::string body = padded_document(document_bytes, 'a' + i % 26, i + 1);
     const auto put = writer.request("PUT", "/api/state", json_type, body, {.timeout = 30s});
     ASSERT_EQ(put.status, 200) << "save " << i << "\n" << describe(put);
     ASSERT_TRUE(streams[i].open({}, 4096)) << "stream " << i;
