@@ -61,6 +61,17 @@ const slowTickMs = 60_000;
 // goes out as an ordinary request instead of failing every save.
 const keepaliveBodyLimit = 60 * 1024;
 
+/** Sends a document to the host, as a keep-alive request when the browser allows its size. */
+function putState(document: StateDocument): Promise<Response> {
+  const body = JSON.stringify(document);
+  return fetch(hostApi.state, {
+    method: "PUT",
+    headers: { "Content-Type": "application/json" },
+    body,
+    keepalive: new Blob([body]).size <= keepaliveBodyLimit,
+  });
+}
+
 function readFallbackText(): string | null {
   try {
     return window.localStorage.getItem(fallbackStateStorageKey);
@@ -293,13 +304,7 @@ export class StoreEngine {
     const queued = this.committedDocument();
     if (!queued) return;
     this.pendingSave = false;
-    const body = JSON.stringify(queued);
-    fetch(hostApi.state, {
-      method: "PUT",
-      headers: { "Content-Type": "application/json" },
-      body,
-      keepalive: new Blob([body]).size <= keepaliveBodyLimit,
-    }).catch(() => {
+    putState(queued).catch(() => {
       // As a failed attempt of the loop: the change stays in the fallback copy.
     });
   };
@@ -439,13 +444,7 @@ export class StoreEngine {
 
   private async send(sentChanges: OwnChange[], fromStamp: number): Promise<void> {
     const sent = sentChanges[sentChanges.length - 1].result;
-    const body = JSON.stringify(sent);
-    const response = await fetch(hostApi.state, {
-      method: "PUT",
-      headers: { "Content-Type": "application/json" },
-      body,
-      keepalive: new Blob([body]).size <= keepaliveBodyLimit,
-    });
+    const response = await putState(sent);
     if (response.status === 409) {
       const reload = await fetch(hostApi.state);
       if (!reload.ok) throw new Error("reload-after-conflict-failed");

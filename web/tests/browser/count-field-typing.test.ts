@@ -19,6 +19,16 @@ afterEach(async () => {
 
 const countItem = { id: "books", name: "本", kind: "count", count: 7, unit: "冊", visible: true };
 
+/** The editor open on the count item, its count field focused. */
+async function focusCountField() {
+  await putDocument({ ...defaults, settings: { ...defaults.settings, streaks: [countItem] } });
+  page = await openControlWindow(running.browser, { language: "ja" });
+  await page.locator(".board-edit-button").click();
+  const field = page.getByLabel("本の現在の数");
+  await field.click();
+  return field;
+}
+
 describe("the count field typed key by key", () => {
   // What the finished input means: a negative rises to 0, a fraction and an exponent stay as written.
   it.each([
@@ -28,11 +38,7 @@ describe("the count field typed key by key", () => {
     ["12", 12],
     ["2.5", 2.5],
   ])("%j stores %d and keeps the typed text while the field has focus", async (typed, stored) => {
-    await putDocument({ ...defaults, settings: { ...defaults.settings, streaks: [countItem] } });
-    page = await openControlWindow(running.browser, { language: "ja" });
-    await page.locator(".board-edit-button").click();
-    const field = page.getByLabel("本の現在の数");
-    await field.click();
+    const field = await focusCountField();
     await field.press("Control+a");
     await field.press("Delete");
     // A pause after each key longer than the store's edit delay, so every fragment is saved if
@@ -49,20 +55,16 @@ describe("the count field typed key by key", () => {
     expect(doc.settings.streaks[0]).toMatchObject({ id: "books", unit: "冊" });
 
     // Leaving the field shows the stored figure, and nothing else is saved.
-    await page.getByLabel("単位").click();
+    await field.page().getByLabel("単位").click();
     await expect.poll(() => field.inputValue()).toBe(String(stored));
     expect((await getDocument()).settings.streaks[0].count).toBe(stored);
   });
 
   it("an unfinished number left in the field stores 0", async () => {
-    await putDocument({ ...defaults, settings: { ...defaults.settings, streaks: [countItem] } });
-    page = await openControlWindow(running.browser, { language: "ja" });
-    await page.locator(".board-edit-button").click();
-    const field = page.getByLabel("本の現在の数");
-    await field.click();
+    const field = await focusCountField();
     await field.press("Control+a");
     await field.pressSequentially("4e", { delay: 200 });
-    await page.getByLabel("単位").click();
+    await field.page().getByLabel("単位").click();
     await hostDocumentWhere((d) => d.settings.streaks[0]?.count === 0, "the count 0", "settings");
     expect(await field.inputValue()).toBe("0");
   });
